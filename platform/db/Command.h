@@ -1,0 +1,45 @@
+// One statement run once, shaped like the ADO command the screens were designed around: set its
+// connection and text, append its parameters, Execute.
+#pragma once
+
+#include "platform/db/Value.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+inline constexpr int adCmdUnspecified = -1;
+inline constexpr int adCmdText = 1;
+
+class ParameterList {
+public:
+    // Values are bound to the statement's ?-markers in the order they were appended.
+    void Append(Value value) { values_.push_back(std::move(value)); }
+    std::size_t Count() const { return values_.size(); }
+    const std::vector<Value>& values() const { return values_; }
+
+private:
+    std::vector<Value> values_;
+};
+
+class Command {
+public:
+    Connection* ActiveConnection = nullptr;
+    std::string CommandText;
+    int CommandType = adCmdUnspecified;
+
+    ParameterList& Parameters() { return parameters_; }
+
+    // Runs the statement to its end and returns the number of rows it changed (callers may
+    // leave it unread: a statement that matched no row is no failure).
+    std::int64_t Execute();
+
+private:
+    ParameterList parameters_;
+};
+
+} // namespace db

@@ -1,0 +1,109 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Error.h"
+#include "platform/db/Statement.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace db {
+
+namespace {
+
+std::atomic<int> openConnections{0};
+std::atomic<long long> busyTimeoutMs{5000};
+
+} // namespace
+
+Connection::~Connection()
+{
+    Close();
+}
+
+void Connection::Open(std::string_view connectionString, std::string_view userId, std::string_view password, int)
+{
+    if (db_)
+        throw Error("the connection is already open", SQLITE_MISUSE);
+    if (!userId.empty() || !password.empty())
+        throw Error("the records file takes no user name or password", SQLITE_MISUSE);
+    if (!connectionString.empty())
+        ConnectionString = connectionString;
+
+    const std::string path = dataSourcePath(ConnectionString).string();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string description = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw Error(description, rc);
+    }
+    db_ = db;
+    ++openConnections;
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, static_cast<int>(busyTimeoutMs.load()));
+        // A success box promises the row is on the disk.
+        execute("PRAGMA synchronous=FULL");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Connection::Close()
+{
+    if (!db_)
+        return;
+    // Every statement is owned and finalized by its Statement; close_v2 only guards against a
+    // handle leaking if that ever failed.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    --openConnections;
+}
+
+sqlite3* Connection::handle() const
+{
+    if (!db_)
+        throw Error("the connection is not open", SQLITE_MISUSE);
+    return db_;
+}
+
+void Connection::execute(const char* sql)
+{
+    Statement(handle(), sql).run();
+}
+
+void Connection::BeginTrans()
+{
+    execute("BEGIN IMMEDIATE");
+}
+
+void Connection::CommitTrans()
+{
+    execute("COMMIT");
+}
+
+void Connection::RollbackTrans()
+{
+    if (db_ && !sqlite3_get_autocommit(db_))
+        execute("ROLLBACK");
+}
+
+std::chrono::milliseconds Connection::busyTimeout()
+{
+    return std::chrono::milliseconds(busyTimeoutMs.load());
+}
+
+void Connection::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    busyTimeoutMs = timeout.count();
+}
+
+int Connection::openCount()
+{
+    return openConnections.load();
+}
+
+} // namespace db

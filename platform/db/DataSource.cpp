@@ -1,0 +1,90 @@
+#include "platform/db/DataSource.h"
+
+#include "platform/db/Error.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace db {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::filesystem::path& currentMountRoot()
+{
+    static std::filesystem::path root = "/mnt";
+    return root;
+}
+
+} // namespace
+
+std::optional<std::string> connectionAttribute(std::string_view connectionString, std::string_view key)
+{
+    while (!connectionString.empty()) {
+        const auto end = connectionString.find(';');
+        const auto part = connectionString.substr(0, end);
+        const auto eq = part.find('=');
+        if (eq != std::string_view::npos && equalsNoCase(trim(part.substr(0, eq)), key))
+            return std::string(trim(part.substr(eq + 1)));
+        if (end == std::string_view::npos)
+            break;
+        connectionString.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path mapDrivePath(std::string_view windowsPath, const std::filesystem::path& root)
+{
+#ifdef _WIN32
+    (void)root;
+    return std::filesystem::path(std::string(windowsPath));
+#else
+    std::string rest(windowsPath);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    const bool hasDrive = rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]));
+    if (!hasDrive)
+        return rest;
+    const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+    std::string tail = rest.substr(2);
+    while (!tail.empty() && tail.front() == '/')
+        tail.erase(0, 1);
+    return root / std::string(1, drive) / tail;
+#endif
+}
+
+const std::filesystem::path& mountRoot()
+{
+    return currentMountRoot();
+}
+
+void setMountRoot(std::filesystem::path root)
+{
+    currentMountRoot() = std::move(root);
+}
+
+std::filesystem::path dataSourcePath(std::string_view connectionString)
+{
+    const auto source = connectionAttribute(connectionString, "Data Source");
+    if (!source || source->empty())
+        throw Error("the connection string names no Data Source", SQLITE_MISUSE);
+    return mapDrivePath(*source, mountRoot());
+}
+
+} // namespace db

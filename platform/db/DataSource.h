@@ -1,0 +1,28 @@
+// Turns the "Data Source" of a connection string into a file name on this machine.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace db {
+
+// The value of one attribute of a connection string ("Key=Value;Key=Value"), key matched
+// whatever its letter case; nothing when the attribute is absent.
+std::optional<std::string> connectionAttribute(std::string_view connectionString, std::string_view key);
+
+// A Windows drive path ("D:\Kestranwork\kestran.mdb") as this machine sees it. On Windows it is
+// used as it stands; elsewhere a drive is reached below a mount root, the way Linux mounts
+// Windows drives (/mnt/d/Kestranwork/kestran.mdb). A path without a drive letter only has its
+// backslashes turned into slashes.
+std::filesystem::path mapDrivePath(std::string_view windowsPath, const std::filesystem::path& mountRoot);
+
+// The mount root every connection uses: /mnt unless a test has put a folder of its own there.
+const std::filesystem::path& mountRoot();
+void setMountRoot(std::filesystem::path root);
+
+// The file a connection string names, mapped with the current mount root.
+std::filesystem::path dataSourcePath(std::string_view connectionString);
+
+} // namespace db

@@ -1,0 +1,54 @@
+// One prepared SQLite statement, owned: finalized on every path, so that no statement can keep
+// a lock on the file or a connection from closing.
+#pragma once
+
+#include "platform/db/Value.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class Statement {
+public:
+    // Prepares exactly one statement; text after it (a second statement) is refused, so that
+    // nothing appended to a statement can run.
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds values to the ?-markers in order; more values than markers is a failure.
+    void bindAll(const std::vector<Value>& values);
+    // Runs to the next row: true when one is there, false when the statement is done.
+    bool step();
+    // Steps to the end, reading nothing.
+    void run();
+    // Lets go of the statement's read position (and so its lock) without finalizing it.
+    void reset();
+
+    int columnCount() const;
+    std::string columnName(int index) const;
+    Value column(int index) const;
+
+private:
+    [[noreturn]] void fail(int rc) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A name written into SQL as a quoted identifier: whatever it holds, it can only ever name a
+// table or column, never change the statement around it.
+std::string quoteIdentifier(std::string_view name);
+
+// "Some SQLite error" from a handle, as the user is to read it.
+[[noreturn]] void throwLastError(sqlite3* db, int rc);
+
+} // namespace db

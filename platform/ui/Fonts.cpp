@@ -1,0 +1,27 @@
+#include "platform/ui/Fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace ui {
+
+void installFontSubstitutions()
+{
+    // Display faces: a heavy serif stands in for the shadowed and the bright book faces.
+    const QStringList displaySerif{"C059", "Century Schoolbook L", "DejaVu Serif"};
+    const QStringList bookSerif{"P052", "Palatino", "DejaVu Serif"};
+    // Handwriting and calligraphy faces: a chancery.
+    const QStringList chancery{"Z003", "URW Chancery L", "DejaVu Serif"};
+    // Text faces: a clean sans.
+    const QStringList sans{"Liberation Sans", "DejaVu Sans"};
+
+    QFont::insertSubstitutions("Imprint MT Shadow", displaySerif);
+    QFont::insertSubstitutions("Lucida Bright", bookSerif);
+    QFont::insertSubstitutions("Lucida Calligraphy", chancery);
+    QFont::insertSubstitutions("Lucida Handwriting", chancery);
+    QFont::insertSubstitutions("MV Boli", chancery);
+    for (const char* face : {"Microsoft YaHei", "MS Sans Serif", "Myanmar Text", "Javanese Text"})
+        QFont::insertSubstitutions(face, sans);
+}
+
+} // namespace ui

@@ -1,0 +1,123 @@
+#include "platform/ui/Screens.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+
+namespace ui {
+
+namespace {
+
+struct Slot {
+    ScreenFactory factory;
+    QPointer<Screen> window;
+};
+
+std::array<Slot, 11>& screenSlots()
+{
+    static std::array<Slot, 11> all;
+    return all;
+}
+
+Slot& slotFor(ScreenId id)
+{
+    return screenSlots().at(static_cast<std::size_t>(id) - 1);
+}
+
+std::function<void()>& programEndHandler()
+{
+    static std::function<void()> handler = [] { QCoreApplication::quit(); };
+    return handler;
+}
+
+void focusFirstControl(QWidget* window)
+{
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void endProgramIfNothingLoaded()
+{
+    // Queued, so that the handler that unloaded a screen gets to show the next one first.
+    QTimer::singleShot(0, qApp, [] {
+        if (loadedCount() == 0)
+            programEndHandler()();
+    });
+}
+
+} // namespace
+
+Screen::Screen(ScreenId id, QWidget* parent) : QWidget(parent), id_(id)
+{
+}
+
+void Screen::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Slot& slot = slotFor(id_);
+    if (slot.window == this)
+        slot.window = nullptr;
+    hide();
+    deleteLater();
+    endProgramIfNothingLoaded();
+}
+
+void registerScreen(ScreenId id, ScreenFactory factory)
+{
+    slotFor(id).factory = std::move(factory);
+}
+
+Screen* show(ScreenId id)
+{
+    Slot& slot = slotFor(id);
+    if (!slot.window) {
+        Q_ASSERT(slot.factory);
+        Screen* window = slot.factory();
+        slot.window = window;
+        window->Form_Load();
+        window->setWindowState(Qt::WindowMaximized);
+        window->show();
+        focusFirstControl(window);
+    } else if (slot.window->windowState() & Qt::WindowMinimized) {
+        slot.window->setWindowState((slot.window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        slot.window->show();
+    } else {
+        slot.window->show();
+    }
+    slot.window->raise();
+    slot.window->activateWindow();
+    return slot.window;
+}
+
+void unload(ScreenId id)
+{
+    if (Screen* window = slotFor(id).window)
+        window->close();
+}
+
+Screen* loadedScreen(ScreenId id)
+{
+    return slotFor(id).window;
+}
+
+int loadedCount()
+{
+    int count = 0;
+    for (const Slot& slot : screenSlots())
+        count += slot.window ? 1 : 0;
+    return count;
+}
+
+void setProgramEndHandler(std::function<void()> handler)
+{
+    programEndHandler() = std::move(handler);
+}
+
+} // namespace ui

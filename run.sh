@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the program and starts it on its records file, making that file first if it is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+install_deps build
+
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DKESTRAN_TESTS=OFF >/dev/null
+cmake --build build-run -j"$(nproc)"
+
+# The program never creates its records file; the setup program does, when it is missing.
+./build-run/kestran-setup
+exec ./build-run/kestran

@@ -1,0 +1,29 @@
+# Installs, with apt-get, whatever Debian packages of the given groups this machine lacks.
+# Sourced by run.sh and test.sh; "build" is what the program needs, "test" what its tests need.
+
+kestran_packages() {
+    local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+                libsqlite3-dev libsodium-dev fonts-urw-base35 fonts-liberation2 fonts-dejavu-core)
+    for group in "$@"; do
+        case $group in
+            test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc) ;;
+            bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite) ;;
+        esac
+    done
+    echo "${pkgs[@]}"
+}
+
+install_deps() {
+    local missing=()
+    for pkg in $(kestran_packages "$@"); do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # New fonts are found by the first program that starts only once their cache is built.
+    fc-cache -f >/dev/null 2>&1 || true
+}

@@ -1,0 +1,41 @@
+#include "shell/Application.h"
+
+#include "accounts/Screens.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Screens.h"
+#include "shell/Form1.h"
+#include "students/Screens.h"
+#include "teachers/Screens.h"
+
+#include <QApplication>
+
+// The pictures live in a static library; its resources are registered by hand.
+static void initPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace shell {
+
+void initApplication()
+{
+    // The application title of message boxes without one. No display name is set: it would be
+    // appended to every window's caption, and each screen's caption is its own name alone.
+    QApplication::setApplicationName("kestran");
+    // The program ends when its last screen is unloaded, which the screen slots decide.
+    QApplication::setQuitOnLastWindowClosed(false);
+    initPictures();
+    ui::installFontSubstitutions();
+
+    ui::registerScreen(ui::ScreenId::Form1, [] { return new Form1; });
+    accounts::registerScreens();
+    students::registerScreens();
+    teachers::registerScreens();
+}
+
+void start()
+{
+    ui::show(ui::ScreenId::Form1);
+}
+
+} // namespace shell

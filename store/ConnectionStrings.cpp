@@ -1,0 +1,12 @@
+#include "store/ConnectionStrings.h"
+
+#include "platform/db/DataSource.h"
+
+namespace store {
+
+std::filesystem::path recordsFilePath()
+{
+    return db::dataSourcePath(ConnectionStringNoPersist);
+}
+
+} // namespace store

@@ -1,0 +1,18 @@
+// The records file and the two fixed ways of naming it. Which action opens with which string is
+// part of each action; both reach the same file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace store {
+
+inline constexpr std::string_view ConnectionStringPlain =
+    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Kestranwork\\kestran.mdb;";
+inline constexpr std::string_view ConnectionStringNoPersist =
+    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Kestranwork\\kestran.mdb;Persist Security Info=False";
+
+// Where the records file is on this machine (its Data Source through the drive mapping).
+std::filesystem::path recordsFilePath();
+
+} // namespace store

@@ -1,0 +1,29 @@
+// The tables and fields of the records file, spelled as the screens write them. Names match
+// whatever their letter case, so "Student" and "student" are the same table.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace store::schema {
+
+// The student fields a user can change, in the order the update screen offers them.
+inline constexpr std::array<std::string_view, 9> studentFields{
+    "Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course", "Duration", "Address"};
+
+// The teacher fields, in the order registration sets them.
+inline constexpr std::array<std::string_view, 7> teacherFields{
+    "Name", "Gender", "Contact_no", "Email_id", "Field", "Experience", "Address"};
+
+// The setup program's tables. User names match whatever their letter case. AUTOINCREMENT keeps
+// a deleted row's ID from ever being given out again.
+inline constexpr std::string_view createUsers =
+    "CREATE TABLE IF NOT EXISTS users (Username TEXT COLLATE NOCASE, Password TEXT)";
+inline constexpr std::string_view createStudent =
+    "CREATE TABLE IF NOT EXISTS student (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Father_name TEXT, "
+    "Mother_name TEXT, Gender TEXT, Mobile_no TEXT, Email_id TEXT, Course TEXT, Duration TEXT, Address TEXT)";
+inline constexpr std::string_view createTeacher =
+    "CREATE TABLE IF NOT EXISTS Teacher (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Gender TEXT, "
+    "Contact_no TEXT, Email_id TEXT, Field TEXT, Experience TEXT, Address TEXT)";
+
+} // namespace store::schema

@@ -1,0 +1,8 @@
+// Puts this folder's screens in their slots.
+#pragma once
+
+namespace students {
+
+void registerScreens();
+
+} // namespace students

@@ -1,0 +1,9 @@
+#include "teachers/Screens.h"
+
+namespace teachers {
+
+void registerScreens()
+{
+}
+
+} // namespace teachers

@@ -1,0 +1,46 @@
+# Shared by the end-to-end tests: a private X display, and waiting for a window by its caption.
+
+start_display() {
+    for n in $(seq 0 20); do
+        DISPLAY_NUM=$(( 120 + (RANDOM % 300) ))
+        [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ] || break
+    done
+    Xvfb ":$DISPLAY_NUM" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$DISPLAY_NUM"
+    for n in $(seq 1 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start" >&2
+    return 1
+}
+
+stop_display() {
+    [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    return 0
+}
+
+# wait_for_window CAPTION SECONDS: true once a visible window has exactly that caption.
+wait_for_window() {
+    local caption=$1 seconds=$2 n
+    for n in $(seq 1 $(( seconds * 10 ))); do
+        xdotool search --onlyvisible --name "^${caption}\$" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+window_gone() {
+    ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
+}
+
+# What the program said and which windows there are, for a failure's report.
+report() {
+    echo "--- program output:"; cat "$1"
+    echo "--- program running: $(kill -0 "$APP_PID" 2>/dev/null && echo yes || echo no)"
+    echo "--- windows:"
+    for w in $(xdotool search --name . 2>/dev/null); do echo "$w $(xdotool getwindowname "$w")"; done
+}

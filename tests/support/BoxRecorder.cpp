@@ -1,0 +1,59 @@
+#include "BoxRecorder.h"
+
+#include "platform/db/Connection.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace test {
+
+void PrintTo(const Box& box, std::ostream* out)
+{
+    static const char* kinds[] = {"information", "warning", "error", "none"};
+    *out << '"' << box.prompt.toStdString() << "\" / \"" << box.title.toStdString() << "\" ("
+         << kinds[static_cast<int>(box.kind)] << ", " << box.openConnections << " open)";
+}
+
+BoxRecorder::BoxRecorder()
+{
+    previous_ = ui::setBoxHandler([this](const QString& prompt, ui::BoxKind kind, const QString& title) {
+        boxes_.push_back(Box{prompt, kind, title, db::Connection::openCount()});
+        if (onBox)
+            onBox(boxes_.back());
+    });
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    ui::setBoxHandler(std::move(previous_));
+}
+
+void type(QWidget* screen, const char* name, const QString& text)
+{
+    auto* edit = control<QLineEdit>(screen, name);
+    if (!edit)
+        return;
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, text);
+}
+
+void click(QWidget* screen, const char* name)
+{
+    auto* button = control<QAbstractButton>(screen, name);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void unloadAllScreens()
+{
+    for (int id = 1; id <= 11; ++id)
+        ui::unload(static_cast<ui::ScreenId>(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace test

@@ -1,0 +1,75 @@
+// Takes the place of the message boxes while it lives: each box is kept with the number of
+// database connections open at the moment it showed, so a test can tell whether an action
+// closed its connection before or after telling the user.
+#pragma once
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Screens.h"
+
+#include <QString>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace test {
+
+struct Box {
+    QString prompt;
+    ui::BoxKind kind;
+    QString title;
+    int openConnections = 0;
+
+    bool operator==(const Box& other) const
+    {
+        return prompt == other.prompt && kind == other.kind && title == other.title;
+    }
+};
+
+void PrintTo(const Box& box, std::ostream* out);
+
+// A box as a test expects it; the open-connection count is not compared.
+inline Box box(const QString& prompt, ui::BoxKind kind, const QString& title)
+{
+    return Box{prompt, kind, title, 0};
+}
+
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    const std::vector<Box>& boxes() const { return boxes_; }
+    void clear() { boxes_.clear(); }
+
+    // Runs inside each box, as the user's reading of it would (after it is recorded).
+    std::function<void(const Box&)> onBox;
+
+private:
+    std::vector<Box> boxes_;
+    ui::BoxHandler previous_;
+};
+
+// Finds a control of a screen by its design name; fails the test when it is not there.
+template <class T>
+T* control(QWidget* screen, const char* name)
+{
+    T* found = screen ? screen->findChild<T*>(name) : nullptr;
+    EXPECT_NE(found, nullptr) << "no control " << name;
+    return found;
+}
+
+// Replaces what an entry box holds by typing, as a user would.
+void type(QWidget* screen, const char* name, const QString& text);
+// Clicks a button with the mouse.
+void click(QWidget* screen, const char* name);
+
+// Unloads every loaded screen and lets the deletions happen, so that each test starts with
+// nothing loaded.
+void unloadAllScreens();
+
+} // namespace test

@@ -1,0 +1,127 @@
+#include "TempRecords.h"
+
+#include "platform/db/DataSource.h"
+#include "store/ConnectionStrings.h"
+#include "store/Setup.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+
+using Handle = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+Handle openDirect(const std::filesystem::path& file)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Handle db(raw, &sqlite3_close);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("test cannot open " + file.string() + ": " + sqlite3_errstr(rc));
+    sqlite3_busy_timeout(db.get(), 5000);
+    return db;
+}
+
+} // namespace
+
+TempRecords::TempRecords(bool create) : previousRoot_(db::mountRoot())
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder");
+    db::setMountRoot(dir_.path().toStdString());
+    if (create)
+        store::createRecordsFile(file());
+}
+
+TempRecords::~TempRecords()
+{
+    if (readOnly_)
+        setReadOnly(false);
+    db::setMountRoot(previousRoot_);
+}
+
+std::filesystem::path TempRecords::file() const
+{
+    return store::recordsFilePath();
+}
+
+std::filesystem::path TempRecords::mountRoot() const
+{
+    return dir_.path().toStdString();
+}
+
+Rows TempRecords::rows(const std::string& sql) const
+{
+    Handle db = openDirect(file());
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sql + ": " + sqlite3_errmsg(db.get()));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    Rows result;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) {
+            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
+                row.emplace_back("<null>");
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
+                row.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), i)));
+            }
+        }
+        result.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sql + ": " + sqlite3_errmsg(db.get()));
+    return result;
+}
+
+void TempRecords::exec(const std::string& sql) const
+{
+    Handle db = openDirect(file());
+    char* error = nullptr;
+    if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(sql + ": " + message);
+    }
+}
+
+bool TempRecords::setReadOnly(bool readOnly)
+{
+    namespace fs = std::filesystem;
+    // The mode is changed while the file is not immutable: the flag also forbids chmod.
+    auto setMode = [&] {
+        fs::permissions(file(), readOnly ? fs::perms::owner_read : (fs::perms::owner_read | fs::perms::owner_write),
+                        fs::perm_options::replace);
+    };
+    if (readOnly)
+        setMode();
+    bool flagged = false;
+    const int fd = ::open(file().c_str(), O_RDONLY);
+    if (fd >= 0) {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            flagged = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+    }
+    if (!readOnly)
+        setMode();
+    // Without the flag only a user other than root is kept out by the mode.
+    const bool done = flagged || ::geteuid() != 0;
+    readOnly_ = readOnly && done;
+    return done;
+}
+
+} // namespace test
