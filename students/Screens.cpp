@@ -4,6 +4,8 @@ namespace students {
 
 void registerScreens()
 {
+    registerRecordScreens();
+    registerListScreen();
 }
 
 } // namespace students

@@ -5,4 +5,9 @@ namespace students {
 
 void registerScreens();
 
+// Admission, update and deletion (RecordScreens.cpp).
+void registerRecordScreens();
+// The list of all students (ListScreen.cpp).
+void registerListScreen();
+
 } // namespace students

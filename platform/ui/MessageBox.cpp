@@ -42,6 +42,11 @@ void msgBox(const QString& prompt, BoxKind kind, const QString& title)
     box.exec();
 }
 
+void reportStoreFailure(const QString& description)
+{
+    msgBox("Error: " + description, BoxKind::Error, "Database Error");
+}
+
 BoxHandler setBoxHandler(BoxHandler handler)
 {
     BoxHandler previous = std::move(currentHandler());

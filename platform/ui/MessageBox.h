@@ -14,6 +14,10 @@ enum class BoxKind { Information, Warning, Error, None };
 // A box without a title of its own shows the application title.
 void msgBox(const QString& prompt, BoxKind kind, const QString& title = QString());
 
+// How a screen without failure handling of its own tells the user that the records file
+// refused an action: an error box carrying the store's description.
+void reportStoreFailure(const QString& description);
+
 // Receives each box in place of the modal window (title already resolved); an empty handler
 // brings the real window back. Returns the handler it replaced.
 using BoxHandler = std::function<void(const QString& prompt, BoxKind kind, const QString& title)>;

@@ -78,7 +78,10 @@ Screen* show(ScreenId id)
 {
     Slot& slot = slotFor(id);
     if (!slot.window) {
-        Q_ASSERT(slot.factory);
+        if (!slot.factory) {
+            qWarning("screen %d has no design in this build", static_cast<int>(id));
+            return nullptr;
+        }
         Screen* window = slot.factory();
         slot.window = window;
         window->Form_Load();

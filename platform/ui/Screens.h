@@ -36,6 +36,7 @@ private:
 using ScreenFactory = std::function<Screen*()>;
 void registerScreen(ScreenId id, ScreenFactory factory);
 
+// The shown screen; nullptr only for a screen this build has no design for.
 Screen* show(ScreenId id);
 void unload(ScreenId id);
 

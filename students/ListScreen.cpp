@@ -1,0 +1,9 @@
+#include "students/Screens.h"
+
+namespace students {
+
+void registerListScreen()
+{
+}
+
+} // namespace students

@@ -1,0 +1,9 @@
+#include "students/Screens.h"
+
+namespace students {
+
+void registerRecordScreens()
+{
+}
+
+} // namespace students
