@@ -47,7 +47,9 @@ QToolButton* DataControl::addButton(const QString& objectName, const QString& gl
     button->setAutoRaise(false);
     // The bar is worked with the mouse; Tab passes it by.
     button->setFocusPolicy(Qt::NoFocus);
+    // Narrow, so that a short bar still has room for its caption.
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    button->setFixedWidth(16);
     return button;
 }
 
