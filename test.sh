@@ -8,5 +8,4 @@ install_deps test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKESTRAN_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test
-export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure --timeout 600 "$@"

@@ -8,6 +8,8 @@ start_display() {
     Xvfb ":$DISPLAY_NUM" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$DISPLAY_NUM"
+    # The real program on a real (virtual) screen, whatever the caller set for the unit tests.
+    export QT_QPA_PLATFORM=xcb
     for n in $(seq 1 100); do
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.1
