@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <random>
 
 namespace db {
 
@@ -14,6 +15,23 @@ namespace {
 
 std::atomic<int> openConnections{0};
 std::atomic<long long> busyTimeoutMs{5000};
+
+// Waits for another connection's lock in short, jittered naps. SQLite's own handler naps up to
+// 100 ms at a time, and a copy of the program napping that long can miss every moment the lock
+// is free while other copies keep writing, until its time-out runs out.
+int waitForLock(void* startedAt, int attempt)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& started = *static_cast<Clock::time_point*>(startedAt);
+    const auto now = Clock::now();
+    if (attempt == 0)
+        started = now;
+    if (now - started >= std::chrono::milliseconds(busyTimeoutMs.load()))
+        return 0;
+    thread_local std::minstd_rand jitter(std::random_device{}());
+    sqlite3_sleep(1 + static_cast<int>(jitter() % 4));
+    return 1;
+}
 
 } // namespace
 
@@ -43,7 +61,7 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     ++openConnections;
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, static_cast<int>(busyTimeoutMs.load()));
+        sqlite3_busy_handler(db_, &waitForLock, &lockWaitStarted_);
         // A success box promises the row is on the disk.
         execute("PRAGMA synchronous=FULL");
     } catch (...) {

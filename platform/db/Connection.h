@@ -53,6 +53,7 @@ private:
     void execute(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::chrono::steady_clock::time_point lockWaitStarted_;
 };
 
 } // namespace db
