@@ -1,4 +1,5 @@
-// The login screen.
+// The login screen: a user name and a password checked against the accounts; from here the user
+// also reaches the sign-up and password reset screens.
 #pragma once
 
 #include "platform/ui/Screens.h"
@@ -8,6 +9,10 @@ class Form2 : public ui::Screen {
     Q_OBJECT
 public:
     Form2();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
 
 private:
     Ui::Form2 ui;

@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Screens.h"
 #include "shell/Form1.h"
+#include "shell/Form4.h"
 #include "students/Screens.h"
 #include "teachers/Screens.h"
 
@@ -28,6 +29,7 @@ void initApplication()
     ui::installFontSubstitutions();
 
     ui::registerScreen(ui::ScreenId::Form1, [] { return new Form1; });
+    ui::registerScreen(ui::ScreenId::Form4, [] { return new Form4; });
     accounts::registerScreens();
     students::registerScreens();
     teachers::registerScreens();

@@ -1,0 +1,20 @@
+// How the log-in and the password reset read an entry box: without the spaces typed before or
+// after the text. Only spaces go; any other character is part of what was typed.
+#pragma once
+
+#include <QString>
+
+namespace accounts {
+
+inline QString withoutOuterSpaces(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.sliced(first, end - first);
+}
+
+} // namespace accounts

@@ -1,0 +1,108 @@
+// What the three screens do when the records file fails them, and entries that look like SQL or
+// are very long: plain text that matches only itself.
+#include "AccountsTest.h"
+
+#include "platform/db/Connection.h"
+#include "store/Password.h"
+#include "store/Setup.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+using test::box;
+
+class StoreFailures : public test::AccountsTest {};
+
+TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterClickStartsAfresh)
+{
+    const struct {
+        ui::ScreenId screen;
+        const char* button;
+        const char* prefix;
+        test::Box success;
+    } screens[] = {
+        {ui::ScreenId::Form2, "Command2", "Error connecting to the database: ", test::loginAccepted},
+        {ui::ScreenId::Form11, "Command3", "Error: ", test::signUpSaved},
+        {ui::ScreenId::Form3, "Command1", "Error: ", test::resetDone},
+    };
+    const struct {
+        const char* description;
+        std::function<void()> breakFile;
+    } failures[] = {
+        {"unable to open database file", [&] { std::filesystem::remove(records.file()); }},
+        {"no such table: users", [&] { records.exec("DROP TABLE users"); }},
+    };
+    for (const auto& failure : failures) {
+        for (const auto& s : screens) {
+            SCOPED_TRACE(std::string(failure.description) + ", Form" + std::to_string(static_cast<int>(s.screen)));
+            failure.breakFile();
+            ui::Screen* screen = ui::show(s.screen);
+            const std::pair<const char*, QString> entries[] = {
+                {"Text1", "alice"}, {"Text2", "secret"}, {"Text3", "secret"}, {"Text4", "Alice"}};
+            for (const auto& [name, text] : entries)
+                if (auto* edit = screen->findChild<QLineEdit*>(name))
+                    edit->setText(text);
+            test::click(screen, s.button);
+
+            const std::vector<test::Box> shown = takeBoxes();
+            ASSERT_EQ(shown, std::vector{box(s.prefix + QString(failure.description), ui::BoxKind::Error,
+                                             "Database Error")});
+            EXPECT_EQ(shown[0].openConnections, 0) << "a failed attempt holds nothing open";
+            EXPECT_EQ(db::Connection::openCount(), 0);
+            for (const auto& [name, text] : entries) {
+                if (auto* edit = screen->findChild<QLineEdit*>(name)) {
+                    EXPECT_EQ(edit->text(), text) << name;
+                }
+            }
+            EXPECT_EQ(ui::loadedCount(), 1) << "no other screen is shown";
+
+            std::filesystem::remove(records.file());
+            store::createRecordsFile(records.file());
+            addAccount("alice", "secret");
+            test::click(screen, s.button);
+            EXPECT_EQ(takeBoxes(), std::vector{s.success});
+            test::unloadAllScreens();
+        }
+    }
+}
+
+class HostileText : public test::AccountsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostileText, InEveryEntryIsPlainTextThatMatchesOnlyItself)
+{
+    const QString text = QString::fromStdString(GetParam());
+    addAccount("alice", "secret");
+    const test::Rows alice = accounts();
+
+    logIn(text, text);
+    logIn("alice", text);
+    reset(text, text);
+    EXPECT_EQ(takeBoxes(), (std::vector{test::loginRefused, test::loginRefused, test::resetNotFound}));
+    EXPECT_EQ(accounts(), alice);
+
+    signUp(text, text);
+    EXPECT_EQ(takeBoxes(), std::vector{test::signUpSaved});
+    test::Rows rows = accounts();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], GetParam()) << "stored as typed";
+
+    logIn(text, text);
+    EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
+    ui::unload(ui::ScreenId::Form4);
+
+    reset(text, "new " + text);
+    EXPECT_EQ(takeBoxes(), std::vector{test::resetDone});
+    rows = accounts();
+    EXPECT_EQ(rows[0], alice[0]) << "the other account is untouched";
+    EXPECT_TRUE(store::verifyPassword(rows[1][1], "new " + GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileText,
+                         ::testing::Values("'", "--", "\" OR \"1\"=\"1", "' OR '1'='1", "alice' --",
+                                           std::string(100000, 'x')),
+                         [](const auto& info) { return "Text" + std::to_string(info.index); });
+
+} // namespace
