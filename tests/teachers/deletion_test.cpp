@@ -1,0 +1,153 @@
+// The teacher deletion screen: which ID entries name a row, what is deleted, and how a records
+// file that refuses the deletion is reported.
+#include "ScreenTest.h"
+
+#include "platform/db/Connection.h"
+#include "platform/ui/Screens.h"
+#include "teachers/Form10.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace {
+
+using test::box;
+using test::Rows;
+
+class Deletion : public test::ScreenTest {
+protected:
+    Deletion()
+    {
+        // The main menu belongs to another folder; a plain screen in its slot shows where "Back"
+        // leads.
+        ui::registerScreen(ui::ScreenId::Form4, [] { return new ui::Screen(ui::ScreenId::Form4); });
+        records.exec("INSERT INTO Teacher (ID, Name) VALUES (5, 'Five'), (7, 'Seven'), (12, 'Twelve'), "
+                     "(40000, 'Forty thousand')");
+    }
+
+    Form10* open()
+    {
+        ui::show(ui::ScreenId::Form10);
+        return ui::loaded<Form10>(ui::ScreenId::Form10);
+    }
+    Rows ids() const { return records.rows("SELECT ID FROM Teacher ORDER BY ID"); }
+    static test::Box success() { return box("success", ui::BoxKind::None, QGuiApplication::applicationDisplayName()); }
+    static test::Box warning() { return box("Enter teacher  id  !!!!", ui::BoxKind::Warning, "Input Required"); }
+};
+
+TEST_F(Deletion, OpensWithTheFocusOnBack)
+{
+    Form10* form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Form10");
+    EXPECT_EQ(form->focusWidget(), form->findChild<QWidget*>("Command2"));
+    EXPECT_EQ(form->focusWidget()->nextInFocusChain(), form->findChild<QWidget*>("Command1"));
+    EXPECT_EQ(form->findChild<QWidget*>("Command1")->nextInFocusChain(), form->findChild<QWidget*>("Text1"));
+    EXPECT_EQ(test::control<QLabel>(form, "Label1")->x(), -40) << "the title starts left of the window";
+    EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->maxLength(), 2147483647);
+}
+
+struct IdCase {
+    const char* entry;
+    bool accepted;
+    Rows left;
+};
+
+void PrintTo(const IdCase& c, std::ostream* out)
+{
+    *out << '"' << c.entry << '"';
+}
+
+class IdEntry : public Deletion, public ::testing::WithParamInterface<IdCase> {};
+
+// An accepted entry ends in "success" and an empty box whether or not a row had that ID; a
+// refused one gets the warning, keeps its text and touches nothing.
+TEST_P(IdEntry, DeletesExactlyTheRowItNames)
+{
+    Form10* form = open();
+    test::type(form, "Text1", GetParam().entry);
+
+    test::click(form, "Command1");
+
+    EXPECT_EQ(ids(), GetParam().left);
+    const QString entryAfter = test::control<QLineEdit>(form, "Text1")->text();
+    if (GetParam().accepted) {
+        EXPECT_EQ(boxes.boxes(), std::vector{success()});
+        EXPECT_EQ(entryAfter, "");
+    } else {
+        EXPECT_EQ(boxes.boxes(), std::vector{warning()});
+        EXPECT_EQ(entryAfter, GetParam().entry);
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes().front().openConnections, 0);
+}
+
+const Rows kAll{{"5"}, {"7"}, {"12"}, {"40000"}};
+
+INSTANTIATE_TEST_SUITE_P(Ids, IdEntry,
+                         ::testing::Values(IdCase{"", false, kAll}, IdCase{"   ", false, kAll},
+                                           IdCase{"0", false, kAll}, IdCase{"-5", true, kAll},
+                                           IdCase{" 12 ", true, {{"5"}, {"7"}, {"40000"}}},
+                                           IdCase{"007", true, {{"5"}, {"12"}, {"40000"}}},
+                                           IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}},
+                                           IdCase{"12abc", false, kAll}, IdCase{"1.5", false, kAll},
+                                           IdCase{"99999999999999999999", false, kAll}));
+
+TEST_F(Deletion, AnIdNoTeacherHasStillEndsInSuccess)
+{
+    Form10* form = open();
+    for (const char* entry : {"8", "7", "7"}) {
+        test::type(form, "Text1", entry);
+        test::click(form, "Command1");
+    }
+    EXPECT_EQ(boxes.boxes(), std::vector({success(), success(), success()}));
+    EXPECT_EQ(ids(), (Rows{{"5"}, {"12"}, {"40000"}}));
+    EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "");
+}
+
+TEST_F(Deletion, AFileWithoutTheTableIsReported)
+{
+    records.exec("DROP TABLE Teacher");
+    Form10* form = open();
+    test::type(form, "Text1", "7");
+
+    test::click(form, "Command1");
+
+    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: no such table: teacher", ui::BoxKind::Error, "Database Error")});
+    EXPECT_EQ(db::Connection::openCount(), 0);
+    EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "7");
+}
+
+TEST_F(Deletion, AMissingFileIsReported)
+{
+    std::filesystem::remove(records.file());
+    Form10* form = open();
+    test::type(form, "Text1", "7");
+
+    test::click(form, "Command1");
+
+    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: unable to open database file", ui::BoxKind::Error,
+                                             "Database Error")});
+    EXPECT_EQ(db::Connection::openCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(records.file())) << "the program creates no file";
+}
+
+TEST_F(Deletion, BackUnloadsItAndTheNextVisitStartsEmpty)
+{
+    Form10* form = open();
+    test::type(form, "Text1", "7");
+
+    test::click(form, "Command2");
+
+    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form10), nullptr);
+    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
+    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
+    EXPECT_EQ(ids(), kAll);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(test::control<QLineEdit>(open(), "Text1")->text(), "");
+}
+
+} // namespace
