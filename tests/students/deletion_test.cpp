@@ -1,0 +1,115 @@
+// The student deletion screen: which entries it refuses, the one row it deletes, the order of
+// closing and telling, store failures, and "Back".
+#include "StudentScreens.h"
+
+#include "platform/db/Connection.h"
+#include "students/Form9.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+
+#include <filesystem>
+
+namespace {
+
+using test::box;
+using test::Rows;
+using ui::BoxKind;
+
+const test::Box enterId = box("Enter student id  !!!!", BoxKind::Warning, "Input Required");
+
+class Deletion : public test::StudentScreenTest {
+protected:
+    Form9* form = nullptr;
+
+    void SetUp() override
+    {
+        addThreeStudents();
+        form = open<Form9>(ui::ScreenId::Form9);
+    }
+    void remove(const QString& id)
+    {
+        test::type(form, "Text1", id);
+        boxes.clear();
+        test::click(form, "Command1");
+    }
+    static Rows without(Rows rows, std::int64_t id)
+    {
+        std::erase_if(rows, [id](const auto& row) { return row.at(0) == std::to_string(id); });
+        return rows;
+    }
+    // No icon, and the application title for want of one of its own.
+    static test::Box success() { return box("success", BoxKind::None, QGuiApplication::applicationDisplayName()); }
+};
+
+TEST_F(Deletion, OpensWithTheFocusInTheIdEntry)
+{
+    EXPECT_EQ(form->windowTitle(), "Form9");
+    EXPECT_EQ(form->focusWidget(), test::control<QLineEdit>(form, "Text1"));
+    EXPECT_EQ(test::control<QLabel>(form, "Label1")->text(), "   Delete Student Record");
+    EXPECT_EQ(test::control<QLabel>(form, "Label7")->text(), " ID. of Student:-");
+}
+
+TEST_F(Deletion, DeletesTheRowAfterClosingTheConnectionThenEmptiesTheEntry)
+{
+    const Rows before = students();
+    remove("12");
+    EXPECT_EQ(boxes.boxes(), (std::vector{success()}));
+    EXPECT_FALSE(success().title.isEmpty());
+    EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << "the connection is closed before the box";
+    EXPECT_EQ(students(), without(before, 12));
+    EXPECT_EQ(text(form, "Text1"), "");
+
+    remove("12");
+    EXPECT_EQ(boxes.boxes(), (std::vector{success()})) << "the same ID again: done all the same";
+    EXPECT_EQ(students(), without(before, 12));
+}
+
+TEST_F(Deletion, AnIdEntryDeletesExactlyTheRowItNamesOrGetsTheWarning)
+{
+    for (const test::IdEntry& c : test::idEntries) {
+        resetStudents();
+        const Rows before = students();
+        remove(c.entry);
+        if (c.id) {
+            EXPECT_EQ(boxes.boxes(), (std::vector{success()})) << '"' << c.entry << '"';
+            EXPECT_EQ(students(), without(before, *c.id)) << '"' << c.entry << '"';
+            EXPECT_EQ(text(form, "Text1"), "") << '"' << c.entry << '"';
+        } else {
+            EXPECT_EQ(boxes.boxes(), (std::vector{enterId})) << '"' << c.entry << '"';
+            EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
+            EXPECT_EQ(students(), before) << '"' << c.entry << '"';
+            EXPECT_EQ(text(form, "Text1"), c.entry) << "the entry stays as typed";
+        }
+    }
+}
+
+TEST_F(Deletion, AStoreFailureIsReportedWithNoSuccessAndTheEntryKept)
+{
+    records.exec("DROP TABLE student");
+    remove("12");
+    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: no such table: student", BoxKind::Error, "Database Error")}));
+    EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
+    EXPECT_EQ(text(form, "Text1"), "12");
+
+    ASSERT_TRUE(std::filesystem::remove(records.file()));
+    remove("12");
+    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: unable to open database file", BoxKind::Error, "Database Error")}));
+    EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
+    EXPECT_EQ(text(form, "Text1"), "12");
+}
+
+TEST_F(Deletion, BackDiscardsTheEntryAndTheNextVisitStartsEmpty)
+{
+    test::type(form, "Text1", "12");
+    test::click(form, "Command2");
+    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form9), nullptr);
+    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
+    settle();
+
+    form = open<Form9>(ui::ScreenId::Form9);
+    EXPECT_EQ(text(form, "Text1"), "");
+    EXPECT_EQ(students().size(), 3u) << "nothing deleted";
+}
+
+} // namespace
