@@ -7,8 +7,9 @@ namespace ui {
 
 void installFontSubstitutions()
 {
-    // Display faces: a heavy serif stands in for the shadowed and the bright book faces.
-    const QStringList displaySerif{"C059", "Century Schoolbook L", "DejaVu Serif"};
+    // Display faces: a bold serif stands in for the shadowed face. A compact one: the titles'
+    // boxes were sized for that face, and the wider or taller serifs run past them.
+    const QStringList displaySerif{"Liberation Serif", "Nimbus Roman", "DejaVu Serif"};
     const QStringList bookSerif{"P052", "Palatino", "DejaVu Serif"};
     // Handwriting and calligraphy faces: a chancery.
     const QStringList chancery{"Z003", "URW Chancery L", "DejaVu Serif"};
