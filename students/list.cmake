@@ -1,2 +1,6 @@
-# the student list screen: target_sources(screens PRIVATE ...)
-target_sources(screens PRIVATE ListScreen.cpp)
+# The list of all students.
+target_sources(screens PRIVATE
+  ListScreen.cpp
+  Form7.h Form7.cpp Form7.ui
+  StudentListModel.h StudentListModel.cpp
+)

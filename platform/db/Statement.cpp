@@ -148,4 +148,15 @@ Value Statement::column(int index) const
     }
 }
 
+std::optional<std::string_view> Statement::columnText(int index) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (!text) {
+        if (sqlite3_column_type(stmt_, index) == SQLITE_NULL)
+            return std::nullopt;
+        fail(SQLITE_NOMEM);
+    }
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
 } // namespace db

@@ -4,6 +4,7 @@
 
 #include "platform/db/Value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     int columnCount() const;
     std::string columnName(int index) const;
     Value column(int index) const;
+    // The value as text without a copy, valid until the next step; nothing for NULL. For reading
+    // many rows, where a copy of each value costs as much again as the reading.
+    std::optional<std::string_view> columnText(int index) const;
 
 private:
     [[noreturn]] void fail(int rc) const;

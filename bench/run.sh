@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the benchmarks as released (no tests) and runs them; arguments go to Google Benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+install_deps bench
+
+cmake -S . -B build-bench -DKESTRAN_BENCH=ON -DKESTRAN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j"$(nproc)" --target studentlist_bench
+exec ./build-bench/bench/studentlist_bench "$@"

@@ -1,0 +1,29 @@
+// The list of all students: a grid of every row of the student table as it was when the screen
+// was loaded, a navigation bar that shares the grid's current row, and "Cancel" back to the main
+// menu. Cells can be edited; a changed row is written back when the current row leaves it, and
+// at the latest when the screen is unloaded.
+#pragma once
+
+#include "platform/ui/Screens.h"
+#include "ui_Form7.h"
+
+class StudentListModel;
+
+class Form7 : public ui::Screen {
+    Q_OBJECT
+public:
+    Form7();
+
+    // The data control opens the table while the screen is loaded, before it is displayed.
+    void Form_Load() override;
+    void Command1_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void moveTo(int row);
+
+    Ui::Form7 ui;
+    StudentListModel* model_;
+};

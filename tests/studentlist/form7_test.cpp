@@ -1,0 +1,300 @@
+// The student list screen: the grid over the student table, the navigation bar on the grid's
+// current row, edits written back when the row is left, and what the user is told when the
+// file refuses or someone else got there first.
+#include "ScreenTest.h"
+
+#include "platform/db/Connection.h"
+#include "platform/ui/DataControl.h"
+#include "platform/ui/Screens.h"
+#include "students/Form7.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+using test::Rows;
+
+const QStringList studentFields{"ID",       "Name",      "Father_name", "Mother_name", "Gender",
+                                "Mobile_no", "Email_id", "Course",      "Duration",    "Address"};
+constexpr int NameColumn = 1;
+const QString conflict =
+    "The row was changed or deleted by someone else since the list was loaded; your change was not saved.";
+
+class StudentListScreen : public test::ScreenTest {
+protected:
+    void admit(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            records.exec("INSERT INTO student (Name, Course) VALUES ('" + name + "', 'Art')");
+    }
+    Form7* open()
+    {
+        ui::show(ui::ScreenId::Form7);
+        return ui::loaded<Form7>(ui::ScreenId::Form7);
+    }
+    static QTableView* grid(Form7* form) { return test::control<QTableView>(form, "DataGrid1"); }
+    static QAbstractItemModel* model(Form7* form) { return grid(form)->model(); }
+    static QString cell(Form7* form, int row, int column)
+    {
+        return model(form)->index(row, column).data().toString();
+    }
+    static QStringList headings(Form7* form)
+    {
+        QStringList all;
+        for (int column = 0; column < model(form)->columnCount(); ++column)
+            all << model(form)->headerData(column, Qt::Horizontal).toString();
+        return all;
+    }
+    static int currentRow(Form7* form) { return grid(form)->currentIndex().row(); }
+    static void clickBar(Form7* form, const char* button)
+    {
+        QTest::mouseClick(test::control<QWidget>(form, "Adodc1")->findChild<QAbstractButton*>(button), Qt::LeftButton);
+    }
+    // Types into a cell of the grid and leaves its editor open, as a user still typing would.
+    static void typeInCell(Form7* form, int row, int column, const QString& text)
+    {
+        QTableView* view = grid(form);
+        const QModelIndex index = view->model()->index(row, column);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+        ASSERT_NE(editor, nullptr) << "no editor on row " << row;
+        editor->selectAll();
+        editor->del();
+        // Key by key with the text each key gives, so that letters beyond ASCII are typed too.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(StudentListScreen, AnEmptyTableShowsItsHeadingsAndNoRows)
+{
+    Form7* form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Form7");
+    EXPECT_EQ(test::control<ui::DataControl>(form, "Adodc1")->caption(), "Adodc1");
+    EXPECT_EQ(form->focusWidget(), test::control<QPushButton>(form, "Command1")) << "the screen opens on Cancel";
+    EXPECT_EQ(headings(form), studentFields);
+    EXPECT_EQ(model(form)->rowCount(), 0);
+    for (const char* button : {"MoveFirst", "MovePrevious", "MoveNext", "MoveLast"})
+        clickBar(form, button);
+    EXPECT_FALSE(grid(form)->currentIndex().isValid());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(StudentListScreen, ColumnsFollowTheFieldsOfTheTableInItsOrder)
+{
+    records.exec("DROP TABLE student; "
+                 "CREATE TABLE student (Address TEXT, ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT); "
+                 "INSERT INTO student (Address, Name) VALUES ('1 High St', 'Ann')");
+    Form7* form = open();
+    EXPECT_EQ(headings(form), (QStringList{"Address", "ID", "Name"}));
+    EXPECT_EQ(cell(form, 0, 0), "1 High St");
+    EXPECT_EQ(cell(form, 0, 1), "1");
+    EXPECT_EQ(cell(form, 0, 2), "Ann");
+    EXPECT_TRUE(model(form)->flags(model(form)->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model(form)->flags(model(form)->index(0, 1)) & Qt::ItemIsEditable) << "the ID is not editable";
+    EXPECT_FALSE(model(form)->setData(model(form)->index(0, 1), "9"));
+}
+
+TEST_F(StudentListScreen, TheBarAndTheGridShareOneCurrentRowAndStopAtBothEnds)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("Student " + std::to_string(i));
+    admit(names);
+    Form7* form = open();
+    QTableView* view = grid(form);
+    EXPECT_EQ(currentRow(form), 0) << "the first row is current at the start";
+    EXPECT_EQ(model(form)->headerData(0, Qt::Vertical).toString(), "▶");
+
+    clickBar(form, "MovePrevious");
+    EXPECT_EQ(currentRow(form), 0) << "stays on the first row";
+    clickBar(form, "MoveLast");
+    EXPECT_EQ(currentRow(form), 39);
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())))
+        << "the grid scrolls to the last row";
+    EXPECT_EQ(model(form)->headerData(39, Qt::Vertical).toString(), "▶");
+    EXPECT_EQ(model(form)->headerData(0, Qt::Vertical).toString(), "");
+    clickBar(form, "MoveNext");
+    EXPECT_EQ(currentRow(form), 39) << "stays on the last row";
+
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(currentRow(form), 38);
+    clickBar(form, "MoveFirst");
+    EXPECT_EQ(currentRow(form), 0);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex(), model(form)->index(1, 1)) << "arrow keys move between cells";
+    clickBar(form, "MoveNext");
+    EXPECT_EQ(view->currentIndex(), model(form)->index(2, 1)) << "the bar goes on from the grid's row";
+    EXPECT_EQ(model(form)->rowCount(), 40) << "no new-row line";
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
+{
+    const QString typed = "O'Brien \"Zoë\" 山田; DROP TABLE student";
+    const std::function<void(Form7*)> moves[] = {
+        [](Form7* form) { QTest::keyClick(grid(form), Qt::Key_Down); },
+        [](Form7* form) { clickBar(form, "MoveNext"); },
+        [](Form7* form) { clickBar(form, "MoveLast"); },
+        [](Form7* form) {
+            QTableView* view = grid(form);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 3)).center());
+        },
+    };
+    for (const auto& move : moves) {
+        records.exec("DELETE FROM student");
+        admit({"Ann", "Bob", "Cid"});
+        const std::string id = records.rows("SELECT min(ID) FROM student")[0][0];
+        Form7* form = open();
+        typeInCell(form, 0, NameColumn, typed);
+        EXPECT_EQ(records.rows("SELECT Name FROM student WHERE ID = " + id), (Rows{{"Ann"}})) << "not before the move";
+        move(form);
+        EXPECT_NE(currentRow(form), 0);
+        EXPECT_EQ(records.rows("SELECT Name, Course FROM student WHERE ID = " + id), (Rows{{typed.toStdString(), "Art"}}));
+        EXPECT_EQ(cell(form, 0, NameColumn), typed);
+        EXPECT_TRUE(boxes.boxes().empty());
+
+        test::click(form, "Command1");
+        settle();
+        EXPECT_EQ(cell(open(), 0, NameColumn), typed) << "a fresh load shows it";
+        test::unloadAllScreens();
+    }
+}
+
+TEST_F(StudentListScreen, AnEditStillPendingWhenTheScreenGoesIsWritten)
+{
+    const std::function<void(Form7*)> unloads[] = {
+        [](Form7* form) { test::click(form, "Command1"); },
+        [](Form7* form) { form->close(); },
+    };
+    for (const auto& unload : unloads) {
+        records.exec("DELETE FROM student");
+        admit({"Ann", "Bob"});
+        Form7* form = open();
+        QTest::keyClick(grid(form), Qt::Key_Down);
+        typeInCell(form, 1, NameColumn, "Bobby");
+        unload(form);
+        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr);
+        EXPECT_EQ(db::Connection::openCount(), 0) << "the list's connection goes with the screen";
+        EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Ann"}, {"Bobby"}}));
+        EXPECT_TRUE(boxes.boxes().empty());
+        settle();
+    }
+}
+
+TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
+{
+    struct Case {
+        const char* meanwhile;
+        Rows fileAfter;
+        QString told;
+        QString shown;
+    } cases[] = {
+        {"UPDATE student SET Name = 'Theirs' WHERE Name = 'Ann'", {{"Theirs"}, {"Bob"}},
+         conflict + "\n\nThe file now holds:\nName: \"Theirs\"", "Theirs"},
+        {"DELETE FROM student WHERE Name = 'Ann'", {{"Bob"}},
+         conflict + "\n\nThe file no longer holds this student.", "Ann"},
+    };
+    for (const Case& c : cases) {
+        records.exec("DELETE FROM student");
+        admit({"Ann", "Bob"});
+        Form7* form = open();
+        records.exec(c.meanwhile);
+        typeInCell(form, 0, NameColumn, "Mine");
+        clickBar(form, "MoveNext");
+        EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), c.fileAfter) << c.meanwhile;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.meanwhile;
+        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, ui::BoxKind::Error, "Record Not Saved"));
+        EXPECT_EQ(cell(form, 0, NameColumn), c.shown) << "the grid shows what the file holds";
+        boxes.clear();
+        test::unloadAllScreens();
+        EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), c.fileAfter) << "nothing written at unload";
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+}
+
+TEST_F(StudentListScreen, AValueTheFileRefusesIsReportedAndTheFileValueShown)
+{
+    records.exec("CREATE TRIGGER no_digits BEFORE UPDATE OF Name ON student WHEN NEW.Name GLOB '*[0-9]*' "
+                 "BEGIN SELECT RAISE(ABORT, 'a name has no digits'); END");
+    admit({"Ann", "Bob"});
+    Form7* form = open();
+    records.exec("UPDATE student SET Course = 'Law' WHERE Name = 'Ann'");
+    typeInCell(form, 0, NameColumn, "Ann2");
+    typeInCell(form, 0, 4, "Female");
+    QTest::keyClick(grid(form), Qt::Key_Down);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0], test::box("Error: a name has no digits", ui::BoxKind::Error, "Database Error"));
+    EXPECT_EQ(boxes.boxes()[0].openConnections, 1) << "the list's own connection, and no other";
+    EXPECT_EQ(records.rows("SELECT Name, Gender, Course FROM student ORDER BY ID"),
+              (Rows{{"Ann", "<null>", "Law"}, {"Bob", "<null>", "Art"}}))
+        << "nothing of the row is written";
+    EXPECT_EQ(cell(form, 0, NameColumn), "Ann");
+    EXPECT_EQ(cell(form, 0, 4), "");
+    EXPECT_EQ(cell(form, 0, 7), "Law") << "the grid shows what the file holds";
+    EXPECT_EQ(currentRow(form), 1);
+}
+
+TEST_F(StudentListScreen, AMissingFileOrTableIsReportedAndTheScreenStillWorks)
+{
+    struct Case {
+        std::function<void()> breakFile;
+        QString told;
+    } cases[] = {
+        {[&] { records.exec("DROP TABLE student"); }, "Error: no such table: Student"},
+        {[&] { std::filesystem::remove(records.file()); }, "Error: unable to open database file"},
+    };
+    for (const Case& c : cases) {
+        c.breakFile();
+        Form7* form = open();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, ui::BoxKind::Error, "Database Error"));
+        EXPECT_EQ(boxes.boxes()[0].openConnections, 0);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(model(form)->rowCount(), 0);
+        EXPECT_EQ(model(form)->columnCount(), 0);
+        clickBar(form, "MoveLast");
+        test::click(form, "Command1");
+        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr) << "Cancel works";
+        settle();
+        boxes.clear();
+    }
+}
+
+TEST_F(StudentListScreen, ShowsTheTableAsLoadedAndHoldsItsConnectionUntilCancel)
+{
+    admit({"Ann"});
+    Form7* form = open();
+    EXPECT_EQ(db::Connection::openCount(), 1);
+    admit({"Bob"});
+    EXPECT_EQ(ui::show(ui::ScreenId::Form7), form) << "shown again while loaded: the same screen";
+    EXPECT_EQ(model(form)->rowCount(), 1) << "no refresh while loaded";
+
+    test::click(form, "Command1");
+    EXPECT_EQ(db::Connection::openCount(), 0);
+    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr);
+    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr) << "Cancel goes back to the main menu";
+    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
+    settle();
+    form = open();
+    EXPECT_EQ(model(form)->rowCount(), 2);
+    EXPECT_EQ(cell(form, 1, NameColumn), "Bob");
+}
+
+} // namespace
