@@ -5,9 +5,4 @@ namespace students {
 
 void registerScreens();
 
-// Admission, update and deletion (RecordScreens.cpp).
-void registerRecordScreens();
-// The list of all students (ListScreen.cpp).
-void registerListScreen();
-
 } // namespace students
