@@ -75,7 +75,7 @@ void corruptPages(const std::filesystem::path& file)
     const std::streamoff pageSize = 4096;
     const std::vector<char> garbage(512, '\x5a');
     for (std::streamoff page = pageSize; page + pageSize <= size; page += pageSize) {
-        out.seekp(page + 8);
+        out.seekp(page);
         out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
 }

@@ -29,8 +29,8 @@ public:
     ~DiskFull();
 };
 
-// Overwrites bytes in the middle of the file's pages after the first, the way a failing disk
-// does; the file still opens, and reading its tables fails.
+// Overwrites the start of every page after the first, the way a failing disk does: the file
+// still opens (its first page names the tables), and reading any table fails.
 void corruptPages(const std::filesystem::path& file);
 
 // Everything the file holds, to tell whether an action changed it.

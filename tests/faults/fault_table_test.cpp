@@ -1,0 +1,299 @@
+// Every action that touches the records file, against every fault the file meets in an office:
+// the user is told what the file said, no success follows, nothing is left open or
+// half-written, and the action works again once the fault is gone.
+#include "Faults.h"
+#include "ScreenTest.h"
+
+#include "platform/db/Connection.h"
+#include "platform/ui/Screens.h"
+#include "store/Password.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui::ScreenId;
+
+// Long enough that writing it needs pages the file does not have yet.
+const QString longText(5000, 'x');
+
+enum class Fault { MissingFile, ReadOnlyFile, Locked, DiskFull, Corrupt, MissingTable, MissingField };
+enum class Outcome { Fails, Succeeds, Either };
+
+struct Action {
+    const char* name;
+    const char* table;
+    const char* field;     // a field the action needs
+    QString successPrompt; // empty: the action shows no box when it succeeds
+    // Outcomes by fault, in the order of Fault.
+    std::array<Outcome, 7> outcomes;
+    std::function<void()> beforeFault; // what has to be on screen before the fault
+    std::function<void()> run;         // the user's clicks
+};
+
+void fill(ScreenId id, std::initializer_list<std::pair<const char*, QString>> entries)
+{
+    ui::Screen* screen = ui::show(id);
+    for (const auto& [name, text] : entries)
+        test::control<QLineEdit>(screen, name)->setText(text);
+}
+
+void press(ScreenId id, const char* button)
+{
+    test::click(ui::loadedScreen(id), button);
+}
+
+QTableView* listGrid()
+{
+    return test::control<QTableView>(ui::loadedScreen(ScreenId::Form7), "DataGrid1");
+}
+
+constexpr auto F = Outcome::Fails;
+constexpr auto S = Outcome::Succeeds;
+constexpr auto E = Outcome::Either;
+
+//                 missing  read-only  locked  disk full  corrupt  no table  no field
+const Action actions[] = {
+    {"LogIn", "users", "Password", "Login successful!", {F, S, F, S, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form2, {{"Text1", "clerk"}, {"Text2", "secret"}});
+         press(ScreenId::Form2, "Command2");
+     }},
+    // A new hash is as long as the old one: it fits where the old one was.
+    {"ResetPassword", "users", "Password", "Password has been reset successfully.", {F, F, F, E, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}});
+         press(ScreenId::Form3, "Command1");
+     }},
+    {"SignUp", "users", "Password", "Success", {F, F, F, F, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form11, {{"Text1", longText}, {"Text2", "pw"}});
+         press(ScreenId::Form11, "Command3");
+     }},
+    {"AdmitStudent", "student", "Course", "Success", {F, F, F, F, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form5,
+              {{"Text1", longText}, {"Text4", "0123"}, {"Text5", "a@b"}, {"Text6", "BSc"}, {"Text8", "Street"}});
+         press(ScreenId::Form5, "Command1");
+     }},
+    {"UpdateStudent", "student", "Course", "Record has been updated successfully.", {F, F, F, F, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form6, {{"Text1", "1"}, {"Text2", longText}});
+         test::control<QComboBox>(ui::loadedScreen(ScreenId::Form6), "Combo1")->setEditText("Course");
+         press(ScreenId::Form6, "Command1");
+     }},
+    {"RegisterTeacher", "Teacher", "Field", "Success", {F, F, F, F, F, F, F}, {},
+     [] {
+         fill(ScreenId::Form8,
+              {{"Text1", longText}, {"Text2", "0123"}, {"Text3", "a@b"}, {"Text4", "Maths"}, {"Text7", "Street"}});
+         press(ScreenId::Form8, "Command1");
+     }},
+    // A deletion frees pages and needs none, and names no field but the ID.
+    {"DeleteStudent", "student", "Course", "success", {F, F, F, E, F, F, S}, {},
+     [] {
+         fill(ScreenId::Form9, {{"Text1", "1"}});
+         press(ScreenId::Form9, "Command1");
+     }},
+    {"DeleteTeacher", "Teacher", "Field", "success", {F, F, F, E, F, F, S}, {},
+     [] {
+         fill(ScreenId::Form10, {{"Text1", "1"}});
+         press(ScreenId::Form10, "Command1");
+     }},
+    // Reading needs neither a writable nor a roomy file, and shows whatever fields there are.
+    {"LoadList", "student", "Course", "", {F, S, F, S, F, F, S}, {},
+     [] {
+         ui::unload(ScreenId::Form7);
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         ui::show(ScreenId::Form7);
+     }},
+    // The list holds the file open from before the fault: renaming the file does not take it
+    // away, and the page limit of a full disk only binds connections opened after it.
+    {"WriteBackListEdit", "student", "Name", "", {E, E, F, E, E, F, F},
+     [] {
+         ui::show(ScreenId::Form7);
+         QTableView* grid = listGrid();
+         grid->setCurrentIndex(grid->model()->index(0, 1));
+         grid->model()->setData(grid->model()->index(0, 1), longText);
+     },
+     [] {
+         QTableView* grid = listGrid();
+         grid->setCurrentIndex(grid->model()->index(1, 1));
+     }},
+};
+
+const char* faultNames[] = {"MissingFile", "ReadOnlyFile", "Locked", "DiskFull", "Corrupt", "MissingTable", "MissingField"};
+
+// What the file says for each fault, as the user reads it.
+std::vector<std::string> descriptionsOf(Fault fault, const Action& action)
+{
+    switch (fault) {
+    case Fault::MissingFile:
+        // A connection that had the file open before it was moved away is refused its writes.
+        return {"unable to open database file", "attempt to write a readonly database"};
+    case Fault::ReadOnlyFile:
+        return {"attempt to write a readonly database", "disk I/O error"};
+    case Fault::Locked:
+        return {"database is locked"};
+    case Fault::DiskFull:
+        return {"database or disk is full"};
+    case Fault::Corrupt:
+        return {"database disk image is malformed", "file is not a database"};
+    case Fault::MissingTable:
+        return {std::string("no such table: ")};
+    case Fault::MissingField:
+        return {std::string("no such column: ")};
+    }
+    (void)action;
+    return {};
+}
+
+class FaultTable : public test::ScreenTest, public ::testing::WithParamInterface<std::tuple<int, Fault>> {
+protected:
+    FaultTable()
+    {
+        db::Connection::setBusyTimeout(std::chrono::milliseconds(300));
+        records.exec("INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") + "');"
+                     "INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA'), ('Mina', 'MA');"
+                     "INSERT INTO Teacher (Name, Field) VALUES ('T1', 'Maths'), ('T2', 'Art')");
+    }
+    ~FaultTable() override { db::Connection::setBusyTimeout(std::chrono::milliseconds(5000)); }
+
+    // Puts the fault on; the returned object takes it off again when it goes. Nothing when this
+    // machine cannot put the fault on.
+    std::shared_ptr<void> apply(Fault fault, const Action& action)
+    {
+        const fs::path file = records.file();
+        const std::string original = test::fileBytes(file);
+        auto restore = [file, original] { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; };
+        switch (fault) {
+        case Fault::MissingFile:
+            fs::rename(file, file.string() + ".away");
+            return undoBy([file] { fs::rename(file.string() + ".away", file); });
+        case Fault::ReadOnlyFile:
+            if (!records.setReadOnly(true))
+                return nullptr;
+            return undoBy([this] { records.setReadOnly(false); });
+        case Fault::Locked:
+            return std::make_shared<test::WriteLockHolder>(file);
+        case Fault::DiskFull:
+            return std::make_shared<test::DiskFull>(file);
+        case Fault::Corrupt:
+            test::corruptPages(file);
+            return undoBy(restore);
+        case Fault::MissingTable:
+            records.exec(std::string("DROP TABLE ") + action.table);
+            return undoBy(restore);
+        case Fault::MissingField:
+            records.exec(std::string("ALTER TABLE ") + action.table + " DROP COLUMN " + action.field);
+            return undoBy(restore);
+        }
+        return nullptr;
+    }
+
+    static std::shared_ptr<void> undoBy(std::function<void()> undo)
+    {
+        return std::shared_ptr<void>(new int(0), [undo](void* p) {
+            undo();
+            delete static_cast<int*>(p);
+        });
+    }
+
+    bool succeeded(const Action& action) const
+    {
+        for (const test::Box& box : boxes.boxes())
+            if (box.kind == ui::BoxKind::Error || box.kind == ui::BoxKind::Warning)
+                return false;
+        if (action.successPrompt.isEmpty())
+            return true;
+        return !boxes.boxes().empty() && boxes.boxes().back().prompt == action.successPrompt;
+    }
+};
+
+TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
+{
+    const Action& action = actions[std::get<0>(GetParam())];
+    const Fault fault = std::get<1>(GetParam());
+    const fs::path file = records.file();
+    const fs::path journal = file.string() + "-journal";
+    const bool listStaysOpen = action.beforeFault || std::string(action.name) == "LoadList";
+
+    if (action.beforeFault)
+        action.beforeFault();
+    {
+        const std::shared_ptr<void> faulty = apply(fault, action);
+        if (!faulty && fault == Fault::ReadOnlyFile)
+            GTEST_SKIP() << "this file system cannot make the file read-only for root";
+        const std::string before = fs::exists(file) ? test::fileBytes(file) : "";
+        boxes.clear();
+        action.run();
+
+        // What the user read, kept in the test report (--gtest_output) for the fault table.
+        RecordProperty("told", boxes.boxes().empty() ? "(no box)"
+                                                     : (boxes.boxes().back().prompt.left(120) + " / " +
+                                                        boxes.boxes().back().title)
+                                                           .toStdString());
+        const Outcome expected = action.outcomes[static_cast<std::size_t>(fault)];
+        const bool ok = succeeded(action);
+        if (expected != Outcome::Either) {
+            EXPECT_EQ(ok, expected == Outcome::Succeeds) << "boxes: " << ::testing::PrintToString(boxes.boxes());
+        }
+        if (!ok) {
+            ASSERT_FALSE(boxes.boxes().empty());
+            const test::Box& told = boxes.boxes().back();
+            EXPECT_EQ(told.kind, ui::BoxKind::Error);
+            bool named = false;
+            for (const std::string& description : descriptionsOf(fault, action))
+                named = named || told.prompt.contains(QString::fromStdString(description));
+            EXPECT_TRUE(named) << "the box does not carry the file's description: " << told.prompt.left(200).toStdString();
+            for (const test::Box& box : boxes.boxes()) {
+                EXPECT_NE(box.prompt, action.successPrompt) << "a success box after a failure";
+            }
+            EXPECT_EQ(fs::exists(file) ? test::fileBytes(file) : "", before) << "the file changed";
+        }
+        // Only the list may hold its connection, and only while it is loaded.
+        EXPECT_LE(db::Connection::openCount(), listStaysOpen ? 1 : 0) << "a connection was left open";
+        // A file made read-only under a connection that had begun writing to it cannot take its
+        // old pages back: SQLite keeps the journal, and the next connection rolls it back.
+        if (!(fault == Fault::ReadOnlyFile && action.beforeFault)) {
+            EXPECT_FALSE(fs::exists(journal)) << "a journal was left behind";
+        }
+        if (fault == Fault::MissingFile) {
+            EXPECT_FALSE(fs::exists(file)) << "the program made a records file of its own";
+        }
+    }
+    test::unloadAllScreens();
+    EXPECT_EQ(db::Connection::openCount(), 0) << "a screen kept its connection after it went";
+    EXPECT_EQ(test::integrityCheck(file), "ok");
+    EXPECT_FALSE(fs::exists(journal));
+
+    // Once the fault is gone, the same action works.
+    boxes.clear();
+    if (action.beforeFault)
+        action.beforeFault();
+    action.run();
+    EXPECT_TRUE(succeeded(action)) << "after the fault: " << ::testing::PrintToString(boxes.boxes());
+    test::unloadAllScreens();
+    EXPECT_EQ(test::integrityCheck(file), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryActionEveryFault, FaultTable,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(actions))),
+                       ::testing::Values(Fault::MissingFile, Fault::ReadOnlyFile, Fault::Locked, Fault::DiskFull,
+                                         Fault::Corrupt, Fault::MissingTable, Fault::MissingField)),
+    [](const auto& info) {
+        return std::string(actions[std::get<0>(info.param)].name) + "_" +
+               faultNames[static_cast<int>(std::get<1>(info.param))];
+    });
+
+} // namespace
