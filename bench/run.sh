@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks as released (no tests) and runs them; arguments go to Google Benchmark.
+# Builds the benchmarks as released (no tests) and runs them one after the other; arguments go to
+# Google Benchmark, for both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 install_deps bench
 
 cmake -S . -B build-bench -DKESTRAN_BENCH=ON -DKESTRAN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target studentlist_bench
-exec ./build-bench/bench/studentlist_bench "$@"
+cmake --build build-bench -j"$(nproc)" --target studentlist_bench actions_bench
+./build-bench/bench/studentlist_bench "$@"
+exec ./build-bench/bench/actions_bench "$@"
