@@ -7,6 +7,7 @@
 
 namespace store {
 
+
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
 {
     db::Connection connection;
@@ -14,8 +15,11 @@ void logIn(const std::string& userName, const std::string& password, const std::
     connection.Open();
     // A static cursor reads every row at once, so no lock is held while the verdict is shown.
     db::Recordset rows;
-    rows.Open("SELECT * FROM users WHERE Username = ?", connection, db::adOpenStatic, db::adLockReadOnly, -1,
-              {userName});
+    // User names match whatever their letter case, and only whole. SQLite's NOCASE comparison
+    // stops at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the
+    // same ASCII letters and keeps the whole text.
+    rows.Open("SELECT * FROM users WHERE lower(Username) = lower(?)", connection, db::adOpenStatic,
+              db::adLockReadOnly, -1, {userName});
     bool accepted = false;
     for (; !rows.Eof() && !accepted; rows.MoveNext())
         accepted = verifyPassword(db::toText(rows.Fields().Item("Password").Value), password);
@@ -52,8 +56,9 @@ void resetPassword(const std::string& userName, const std::string& newPassword,
     users.LockType = db::adLockOptimistic;
     // Read and write as one unit, so that no other copy of the program changes the row between.
     connection.BeginTrans();
-    users.Open("SELECT * FROM users WHERE username = ?", connection, db::adOpenUnspecified, db::adLockUnspecified,
-               -1, {userName});
+    // Whole names, whatever their case, as the log-in matches them.
+    users.Open("SELECT * FROM users WHERE lower(username) = lower(?)", connection, db::adOpenUnspecified,
+               db::adLockUnspecified, -1, {userName});
     const bool found = !users.Eof();
     if (found) {
         users.Fields().Item("password").Value = hash;

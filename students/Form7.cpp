@@ -4,8 +4,30 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// Qt's cell editor holds 32767 characters: a longer cell, only opened, would come back cut and
+// be written so. Cells here are as long as the entry screens let them be.
+class UnlimitedCellEditor : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(std::numeric_limits<int>::max());
+        return editor;
+    }
+};
+
+} // namespace
 
 Form7::Form7() : ui::Screen(ui::ScreenId::Form7)
 {
@@ -13,6 +35,7 @@ Form7::Form7() : ui::Screen(ui::ScreenId::Form7)
     // Children go in the order they came: the grid never outlives its rows.
     model_ = new StudentListModel(this);
     ui.DataGrid1->setModel(model_);
+    ui.DataGrid1->setItemDelegate(new UnlimitedCellEditor(ui.DataGrid1));
     connect(ui.DataGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, model_,
             [this](const QModelIndex& current) { model_->setCurrentRow(current.isValid() ? current.row() : -1); });
     connect(ui.Adodc1, &ui::DataControl::moveFirst, this, [this] { moveTo(0); });

@@ -307,9 +307,6 @@ const Box incomplete = box("Please complete all fields.", BoxKind::Warning, "Inp
 const Box noStudentId = box("Enter student id  !!!!", BoxKind::Warning, "Input Required");
 const Box noTeacherId = box("Enter teacher  id  !!!!", BoxKind::Warning, "Input Required");
 
-// The grid's cell editor holds at most this many characters.
-constexpr qsizetype gridEditorLimit = 32767;
-
 // Qt's warnings that the run provokes thousands of times by design: the offscreen platform
 // cannot raise a window, and the grid will not edit the ID.
 QtMessageHandler qtMessages = nullptr;
@@ -486,11 +483,8 @@ protected:
     void reset()
     {
         ui::Screen* screen = open(ScreenId::Form3);
-        QString name = hostile_.userName(now_.users);
-        // Until the reset compares whole user names (AResetTouchesOnlyTheAccountWithTheWholeName
-        // below), a NUL in its entry would find accounts it does not name.
-        name.remove(QChar(0));
-        const QString userName = accounts::withoutOuterSpaces(fill(screen, "Text1", name));
+        const QString userName =
+            accounts::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
         const QString password = accounts::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
         fill(screen, "Text3", hostile_.text());
@@ -707,9 +701,7 @@ protected:
             const std::string before = typed.count(key) ? typed[key] : held;
             const int mode = hostile_.below(10);
             const QString added = mode == 1 ? (hostile_.chance(50) ? hostile_.word() : QString("Zoë 山田")) : QString();
-            // Opening a cell longer than its editor holds cuts it (TheListKeepsALongCellThatWasOnlyOpened
-            // below); only cells the editor can hold are opened and left, or added to.
-            if (mode < 2 && QString::fromStdString(before).size() + added.size() <= gridEditorLimit) {
+            if (mode < 2) {
                 editor->end(false);
                 editor->insert(added);
                 context_ += mode == 0 ? "=opened" : "+=" + shown(added);
@@ -859,13 +851,11 @@ TEST_F(HostileInput, EveryEntryOfEveryScreenChangesOnlyTheRowsItNames)
     run();
 }
 
-// Faults the run above found, each as small as it shows; the run steers clear of them until
-// they are mended.
+// Faults the run above once found, each as small as it shows.
 using HostileInputFaults = test::ScreenTest;
 
 TEST_F(HostileInputFaults, AResetTouchesOnlyTheAccountWithTheWholeName)
 {
-    GTEST_SKIP() << "users.Username is compared COLLATE NOCASE, which stops at a NUL: \"x\\0b\" finds \"x\\0a\"";
     records.exec("INSERT INTO users VALUES ('x' || char(0) || 'a', 'old')");
     ui::Screen* screen = ui::show(ScreenId::Form3);
     test::control<QLineEdit>(screen, "Text1")->setText(QString("x") + QChar(0) + "b");
@@ -877,7 +867,6 @@ TEST_F(HostileInputFaults, AResetTouchesOnlyTheAccountWithTheWholeName)
 
 TEST_F(HostileInputFaults, TheListKeepsALongCellThatWasOnlyOpened)
 {
-    GTEST_SKIP() << "the grid's cell editor holds 32767 characters: opening a longer cell cuts it when the row is left";
     records.exec("INSERT INTO student (Name, Course) VALUES (printf('%.*c', 40000, 'n'), 'Art');"
                  "INSERT INTO student (Name, Course) VALUES ('Bob', 'Law')");
     ui::Screen* screen = ui::show(ScreenId::Form7);
