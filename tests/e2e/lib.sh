@@ -1,12 +1,19 @@
 # Shared by the end-to-end tests: a private X display, and waiting for a window by its caption.
 
 start_display() {
-    for n in $(seq 0 20); do
-        DISPLAY_NUM=$(( 120 + (RANDOM % 300) ))
-        [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ] || break
-    done
-    Xvfb ":$DISPLAY_NUM" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number to the file, so that tests running
+    # side by side never race for one.
+    local numberFile
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     XVFB_PID=$!
+    for n in $(seq 1 100); do
+        [ -s "$numberFile" ] && break
+        sleep 0.1
+    done
+    DISPLAY_NUM=$(tr -dc '0-9' <"$numberFile")
+    rm -f "$numberFile"
+    [ -n "$DISPLAY_NUM" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$DISPLAY_NUM"
     # The real program on a real (virtual) screen, whatever the caller set for the unit tests.
     export QT_QPA_PLATFORM=xcb
@@ -14,7 +21,7 @@ start_display() {
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.1
     done
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not answer on $DISPLAY" >&2
     return 1
 }
 
