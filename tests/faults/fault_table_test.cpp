@@ -19,6 +19,15 @@
 #include <functional>
 #include <memory>
 
+// The full disk is made by an SQLite auto-extension. Once one has been registered, the leak
+// checker of GCC 12's sanitizer runtime crashes at exit reading the thread's dynamic TLS (seen
+// with an extension that does nothing, too). Leaks are checked by every other test program; here
+// the address and undefined-behaviour checks stay on.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
