@@ -537,17 +537,24 @@ protected:
         expectEmptied(screen, {"Text1", "Text2"});
     }
 
-    void admit()
+    // Fills each entry with a hostile text (the gender list with a random choice) and gives back
+    // what each control then holds, in the order named.
+    Row fillAll(ui::Screen* screen, std::initializer_list<const char*> entries)
     {
-        ui::Screen* screen = open(ScreenId::Form5);
-        // In the order of the student table's fields.
-        const char* const entries[] = {"Text1", "Text2", "Text3", "Combo1", "Text4",
-                                       "Text5", "Text6", "Text7", "Text8"};
         Row values;
         for (const char* name : entries)
             values.push_back((std::string_view(name) == "Combo1" ? chooseGender(screen)
                                                                   : fill(screen, name, hostile_.text()))
                                  .toStdString());
+        return values;
+    }
+
+    void admit()
+    {
+        ui::Screen* screen = open(ScreenId::Form5);
+        // In the order of the student table's fields.
+        const Row values =
+            fillAll(screen, {"Text1", "Text2", "Text3", "Combo1", "Text4", "Text5", "Text6", "Text7", "Text8"});
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();
@@ -567,12 +574,7 @@ protected:
     {
         ui::Screen* screen = open(ScreenId::Form8);
         // In the order of the Teacher table's fields.
-        const char* const entries[] = {"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7"};
-        Row values;
-        for (const char* name : entries)
-            values.push_back((std::string_view(name) == "Combo1" ? chooseGender(screen)
-                                                                  : fill(screen, name, hostile_.text()))
-                                 .toStdString());
+        const Row values = fillAll(screen, {"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7"});
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();
