@@ -9,5 +9,5 @@ cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DKESTRAN_TESTS=OFF >/dev/nul
 cmake --build build-run -j"$(nproc)"
 
 # The program never creates its records file; the setup program does, when it is missing.
-./build-run/kestran-setup
+./build-run/tools/kestran-setup
 exec ./build-run/kestran
