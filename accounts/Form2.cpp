@@ -1,6 +1,6 @@
 #include "accounts/Form2.h"
 
-#include "accounts/Entries.h"
+#include "platform/ui/Entries.h"
 #include "platform/db/Error.h"
 #include "platform/ui/MessageBox.h"
 #include "store/Accounts.h"
@@ -20,8 +20,8 @@ void Form2::Command1_Click()
 
 void Form2::Command2_Click()
 {
-    const QString userName = accounts::withoutOuterSpaces(ui.Text1->text());
-    const QString password = accounts::withoutOuterSpaces(ui.Text2->text());
+    const QString userName = ui::withoutOuterSpaces(ui.Text1->text());
+    const QString password = ui::withoutOuterSpaces(ui.Text2->text());
     if (userName.isEmpty() || password.isEmpty()) {
         ui::msgBox("Please enter both username and password.", ui::BoxKind::Warning, "Input Required");
         return;

@@ -1,6 +1,6 @@
 #include "accounts/Form3.h"
 
-#include "accounts/Entries.h"
+#include "platform/ui/Entries.h"
 #include "platform/db/Error.h"
 #include "platform/ui/MessageBox.h"
 #include "store/Accounts.h"
@@ -14,8 +14,8 @@ Form3::Form3() : ui::Screen(ui::ScreenId::Form3)
 
 void Form3::Command1_Click()
 {
-    const QString userName = accounts::withoutOuterSpaces(ui.Text1->text());
-    const QString newPassword = accounts::withoutOuterSpaces(ui.Text2->text());
+    const QString userName = ui::withoutOuterSpaces(ui.Text1->text());
+    const QString newPassword = ui::withoutOuterSpaces(ui.Text2->text());
     try {
         store::resetPassword(userName.toStdString(), newPassword.toStdString(), [](bool found) {
             if (found)

@@ -1,6 +1,7 @@
 #include "students/Form6.h"
 
 #include "platform/db/Error.h"
+#include "platform/ui/Entries.h"
 #include "platform/ui/MessageBox.h"
 #include "store/Ids.h"
 #include "store/Schema.h"
@@ -27,9 +28,9 @@ void Form6::Form_Load()
 
 void Form6::Command1_Click()
 {
-    const QString idEntry = ui.Text1->text().trimmed();
+    const QString idEntry = ui::withoutOuterSpaces(ui.Text1->text());
     const QString field = ui.Combo1->currentText();
-    const QString value = ui.Text2->text().trimmed();
+    const QString value = ui::withoutOuterSpaces(ui.Text2->text());
     const std::optional<std::int64_t> id = store::parseId(idEntry.toStdString());
     if (idEntry.isEmpty() || field.isEmpty() || value.isEmpty() || !id || *id == 0) {
         ui::msgBox("Please complete all fields.", ui::BoxKind::Warning, "Input Error");

@@ -5,7 +5,7 @@
 // name may change. KESTRAN_FUZZ_SEED replays a run; KESTRAN_FUZZ_SECONDS makes it longer.
 #include "ScreenTest.h"
 
-#include "accounts/Entries.h"
+#include "platform/ui/Entries.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Screens.h"
 #include "store/Ids.h"
@@ -468,8 +468,8 @@ protected:
             fill(screen, "Text2", hostile_.chance(40) ? " " + hostile_.pick(knownPasswords) : hostile_.text());
         SCOPED_TRACE(context_);
         press(screen, "Command2");
-        const QString userName = accounts::withoutOuterSpaces(name);
-        if (userName.isEmpty() || accounts::withoutOuterSpaces(password).isEmpty())
+        const QString userName = ui::withoutOuterSpaces(name);
+        if (userName.isEmpty() || ui::withoutOuterSpaces(password).isEmpty())
             expectBox(loginEmpty);
         else if (!firstAccount(userName.toStdString()))
             expectBox(loginRefused);
@@ -484,8 +484,8 @@ protected:
     {
         ui::Screen* screen = open(ScreenId::Form3);
         const QString userName =
-            accounts::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
-        const QString password = accounts::withoutOuterSpaces(
+            ui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
+        const QString password = ui::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
         fill(screen, "Text3", hostile_.text());
         SCOPED_TRACE(context_);
@@ -595,7 +595,7 @@ protected:
     {
         ui::Screen* screen = open(ScreenId::Form6);
         auto* fieldBox = test::control<QComboBox>(screen, "Combo1");
-        const QString idEntry = fill(screen, "Text1", hostile_.idEntry(now_.students)).trimmed();
+        const QString idEntry = ui::withoutOuterSpaces(fill(screen, "Text1", hostile_.idEntry(now_.students)));
         if (hostile_.chance(20)) {
             fieldBox->setCurrentIndex(hostile_.below(fieldBox->count()));
             context_ += " Combo1=" + shown(fieldBox->currentText());
@@ -603,7 +603,7 @@ protected:
             fill(fieldBox->lineEdit(), hostile_.fieldName(), "Combo1");
         }
         const QString field = fieldBox->currentText();
-        const QString value = fill(screen, "Text2", hostile_.text()).trimmed();
+        const QString value = ui::withoutOuterSpaces(fill(screen, "Text2", hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();

@@ -1,10 +1,10 @@
-// How the log-in and the password reset read an entry box: without the spaces typed before or
-// after the text. Only spaces go; any other character is part of what was typed.
+// How the screens that trim an entry read it: without the spaces typed before or after the
+// text. Only spaces go; a tab or any other character is part of what was typed.
 #pragma once
 
 #include <QString>
 
-namespace accounts {
+namespace ui {
 
 inline QString withoutOuterSpaces(const QString& text)
 {
@@ -17,4 +17,4 @@ inline QString withoutOuterSpaces(const QString& text)
     return text.sliced(first, end - first);
 }
 
-} // namespace accounts
+} // namespace ui
