@@ -5,7 +5,9 @@ start_display() {
     # side by side never race for one.
     local numberFile
     numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+    # -noreset: by default the server resets when its last client (the xdpyinfo below) leaves, and
+    # a program connecting during that reset is refused.
+    Xvfb -displayfd 3 -noreset -screen 0 1600x900x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for n in $(seq 1 100); do
         [ -s "$numberFile" ] && break
