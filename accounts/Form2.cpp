@@ -1,29 +1,33 @@
 #include "accounts/Form2.h"
 
-#include "platform/ui/Entries.h"
-#include "platform/db/Error.h"
-#include "platform/ui/MessageBox.h"
+#include "ui_Form2.h"
+
+#include "gui/Entries.h"
+#include "db/Error.h"
+#include "gui/MessageBox.h"
 #include "store/Accounts.h"
 
-Form2::Form2() : ui::Screen(ui::ScreenId::Form2)
+Form2::Form2() : gui::Screen(gui::ScreenId::Form2), ui(std::make_unique<Ui::Form2>())
 {
-    ui.setupUi(this);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    ui->setupUi(this);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
 }
+
+Form2::~Form2() = default;
 
 void Form2::Command1_Click()
 {
-    ui::show(ui::ScreenId::Form3);
+    gui::show(gui::ScreenId::Form3);
 }
 
 void Form2::Command2_Click()
 {
-    const QString userName = ui::withoutOuterSpaces(ui.Text1->text());
-    const QString password = ui::withoutOuterSpaces(ui.Text2->text());
+    const QString userName = gui::withoutOuterSpaces(ui->Text1->text());
+    const QString password = gui::withoutOuterSpaces(ui->Text2->text());
     if (userName.isEmpty() || password.isEmpty()) {
-        ui::msgBox("Please enter both username and password.", ui::BoxKind::Warning, "Input Required");
+        gui::msgBox("Please enter both username and password.", gui::BoxKind::Warning, "Input Required");
         return;
     }
     // The check keeps nothing between clicks: whatever it opened is let go before a failure is
@@ -31,19 +35,19 @@ void Form2::Command2_Click()
     try {
         store::logIn(userName.toStdString(), password.toStdString(), [](bool accepted) {
             if (!accepted) {
-                ui::msgBox("Invalid username or password.", ui::BoxKind::Error, "Login Failed");
+                gui::msgBox("Invalid username or password.", gui::BoxKind::Error, "Login Failed");
                 return;
             }
-            ui::msgBox("Login successful!", ui::BoxKind::Information, "Success");
-            ui::show(ui::ScreenId::Form4);
+            gui::msgBox("Login successful!", gui::BoxKind::Information, "Success");
+            gui::show(gui::ScreenId::Form4);
         });
     } catch (const db::Error& error) {
-        ui::msgBox("Error connecting to the database: " + QString::fromStdString(error.what()), ui::BoxKind::Error,
+        gui::msgBox("Error connecting to the database: " + QString::fromStdString(error.what()), gui::BoxKind::Error,
                    "Database Error");
     }
 }
 
 void Form2::Command3_Click()
 {
-    ui::show(ui::ScreenId::Form11);
+    gui::show(gui::ScreenId::Form11);
 }

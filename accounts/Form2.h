@@ -2,18 +2,24 @@
 // also reaches the sign-up and password reset screens.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form2.h"
+#include "gui/Screens.h"
 
-class Form2 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form2;
+}
+
+class Form2 : public gui::Screen {
     Q_OBJECT
 public:
     Form2();
+    ~Form2() override;
 
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
 
 private:
-    Ui::Form2 ui;
+    std::unique_ptr<Ui::Form2> ui;
 };

@@ -1,17 +1,23 @@
 // The password reset screen: gives the account with the user name typed a new password.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form3.h"
+#include "gui/Screens.h"
 
-class Form3 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form3;
+}
+
+class Form3 : public gui::Screen {
     Q_OBJECT
 public:
     Form3();
+    ~Form3() override;
 
     void Command1_Click();
     void Command3_Click();
 
 private:
-    Ui::Form3 ui;
+    std::unique_ptr<Ui::Form3> ui;
 };

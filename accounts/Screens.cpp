@@ -3,15 +3,15 @@
 #include "accounts/Form11.h"
 #include "accounts/Form2.h"
 #include "accounts/Form3.h"
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 
 namespace accounts {
 
 void registerScreens()
 {
-    ui::registerScreen(ui::ScreenId::Form2, [] { return new Form2; });
-    ui::registerScreen(ui::ScreenId::Form3, [] { return new Form3; });
-    ui::registerScreen(ui::ScreenId::Form11, [] { return new Form11; });
+    gui::registerScreen(gui::ScreenId::Form2, [] { return new Form2; });
+    gui::registerScreen(gui::ScreenId::Form3, [] { return new Form3; });
+    gui::registerScreen(gui::ScreenId::Form11, [] { return new Form11; });
 }
 
 } // namespace accounts

@@ -6,9 +6,9 @@
 // log-in pay for them on purpose.
 // The summary at the end sets each action against the floor of its kind, by wall-clock time
 // (what the user waits for) and by CPU time (what holds steady on a machine busy with other work).
-#include "platform/db/DataSource.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/Screens.h"
+#include "db/DataSource.h"
+#include "gui/MessageBox.h"
+#include "gui/Screens.h"
 #include "shell/Application.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
@@ -243,7 +243,7 @@ void storeVerify(benchmark::State& state)
 benchmark::State* timing = nullptr;
 std::vector<QString> shown;
 
-void onBox(const QString& prompt, ui::BoxKind, const QString&)
+void onBox(const QString& prompt, gui::BoxKind, const QString&)
 {
     if (timing) {
         timing->PauseTiming();
@@ -252,28 +252,28 @@ void onBox(const QString& prompt, ui::BoxKind, const QString&)
     shown.push_back(prompt);
 }
 
-void enter(ui::Screen* screen, const char* name, const QString& text)
+void enter(gui::Screen* screen, const char* name, const QString& text)
 {
     screen->findChild<QLineEdit*>(name)->setText(text);
 }
 
 struct Action {
     const char* name;
-    ui::ScreenId screen;
+    gui::ScreenId screen;
     const char* button;
     Kind kind;
     // Sign-up and reset hash the new password, the log-in verifies the stored one.
     enum { NoHash, Hash, Verify } hash;
     const char* box;
     // Fills the entries for one click; `round` counts the clicks.
-    std::function<void(ui::Screen*, long long round)> fill;
+    std::function<void(gui::Screen*, long long round)> fill;
 };
 
 const std::vector<Action>& actions()
 {
     static const std::vector<Action> all{
-        {"admission", ui::ScreenId::Form5, "Command1", Kind::Insert, Action::NoHash, "Success",
-         [](ui::Screen* s, long long) {
+        {"admission", gui::ScreenId::Form5, "Command1", Kind::Insert, Action::NoHash, "Success",
+         [](gui::Screen* s, long long) {
              const std::array<const char*, 8> entries{"Text1", "Text2", "Text3", "Text4",
                                                       "Text5", "Text6", "Text7", "Text8"};
              const std::array<int, 8> values{0, 1, 2, 4, 5, 6, 7, 8};
@@ -281,43 +281,43 @@ const std::vector<Action>& actions()
                  enter(s, entries[i], QString::fromStdString(student[values[i]]));
              s->findChild<QComboBox*>("Combo1")->setCurrentIndex(0);
          }},
-        {"update", ui::ScreenId::Form6, "Command1", Kind::Update, Action::NoHash,
+        {"update", gui::ScreenId::Form6, "Command1", Kind::Update, Action::NoHash,
          "Record has been updated successfully.",
-         [](ui::Screen* s, long long round) {
+         [](gui::Screen* s, long long round) {
              enter(s, "Text1", QString::number(updatedId));
              s->findChild<QComboBox*>("Combo1")->setEditText("Name");
              enter(s, "Text2", QString::fromStdString(student[0]) + " " + QString::number(round % 2));
          }},
-        {"student_deletion", ui::ScreenId::Form9, "Command1", Kind::Delete, Action::NoHash, "success",
-         [](ui::Screen* s, long long) {
+        {"student_deletion", gui::ScreenId::Form9, "Command1", Kind::Delete, Action::NoHash, "success",
+         [](gui::Screen* s, long long) {
              records().restore("student");
              enter(s, "Text1", QString::number(doomedId));
          }},
-        {"registration", ui::ScreenId::Form8, "Command1", Kind::Insert, Action::NoHash, "Success",
-         [](ui::Screen* s, long long) {
+        {"registration", gui::ScreenId::Form8, "Command1", Kind::Insert, Action::NoHash, "Success",
+         [](gui::Screen* s, long long) {
              const std::array<const char*, 6> entries{"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"};
              const std::array<int, 6> values{0, 2, 3, 4, 5, 6};
              for (std::size_t i = 0; i < entries.size(); ++i)
                  enter(s, entries[i], QString::fromStdString(teacher[values[i]]));
              s->findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
          }},
-        {"teacher_deletion", ui::ScreenId::Form10, "Command1", Kind::Delete, Action::NoHash, "success",
-         [](ui::Screen* s, long long) {
+        {"teacher_deletion", gui::ScreenId::Form10, "Command1", Kind::Delete, Action::NoHash, "success",
+         [](gui::Screen* s, long long) {
              records().restore("Teacher");
              enter(s, "Text1", QString::number(doomedId));
          }},
-        {"sign_up", ui::ScreenId::Form11, "Command3", Kind::Insert, Action::Hash, "Success",
-         [](ui::Screen* s, long long round) {
+        {"sign_up", gui::ScreenId::Form11, "Command3", Kind::Insert, Action::Hash, "Success",
+         [](gui::Screen* s, long long round) {
              enter(s, "Text1", "new user " + QString::number(round));
              enter(s, "Text2", QString::fromStdString(password));
          }},
-        {"reset", ui::ScreenId::Form3, "Command1", Kind::Update, Action::Hash, "Password has been reset successfully.",
-         [](ui::Screen* s, long long) {
+        {"reset", gui::ScreenId::Form3, "Command1", Kind::Update, Action::Hash, "Password has been reset successfully.",
+         [](gui::Screen* s, long long) {
              enter(s, "Text1", QString::fromStdString(resetUser));
              enter(s, "Text2", QString::fromStdString(password));
          }},
-        {"log_in", ui::ScreenId::Form2, "Command2", Kind::Read, Action::Verify, "Login successful!",
-         [](ui::Screen* s, long long) {
+        {"log_in", gui::ScreenId::Form2, "Command2", Kind::Read, Action::Verify, "Login successful!",
+         [](gui::Screen* s, long long) {
              enter(s, "Text1", QString::fromStdString(loginUser));
              enter(s, "Text2", QString::fromStdString(password));
          }},
@@ -357,7 +357,7 @@ enum class Press { Mouse, Signal };
 void clickToBox(benchmark::State& state, const Action& action, Press press)
 {
     records();
-    ui::Screen* screen = ui::show(action.screen);
+    gui::Screen* screen = gui::show(action.screen);
     auto* button = screen->findChild<QAbstractButton*>(action.button);
     const std::string hash = store::hashPassword(password);
     Took hashing;
@@ -395,11 +395,11 @@ void clickToBox(benchmark::State& state, const Action& action, Press press)
             state.SkipWithError(("unexpected boxes: " + boxes).toStdString().c_str());
             break;
         }
-        ui::unload(ui::ScreenId::Form4);
+        gui::unload(gui::ScreenId::Form4);
         settle();
         state.ResumeTiming();
     }
-    ui::unload(action.screen);
+    gui::unload(action.screen);
     settle();
     state.counters["hash_ms"] = benchmark::Counter(hashing.real, benchmark::Counter::kAvgIterations);
     state.counters["hash_cpu_ms"] = benchmark::Counter(hashing.cpu, benchmark::Counter::kAvgIterations);
@@ -508,8 +508,8 @@ int main(int argc, char** argv)
     defaultMessages = qInstallMessageHandler(withoutRaiseNotes);
     QApplication app(argc, argv);
     shell::initApplication();
-    ui::setProgramEndHandler([] {});
-    ui::setBoxHandler(onBox);
+    gui::setProgramEndHandler([] {});
+    gui::setBoxHandler(onBox);
     registerAll();
     benchmark::Initialize(&argc, argv);
     Summary summary;

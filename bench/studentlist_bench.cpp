@@ -1,14 +1,14 @@
 // The list of all students with 1 000, 10 000 and 100 000 students in the file, in one run:
 //   floor        a bare SQLite loop reading every row and field of the table;
 //   qsqlmodel    a stock QSqlTableModel fetching every row;
-//   studentlist  our list, from ui::show(Form7) to the grid's first page painted;
+//   studentlist  our list, from gui::show(Form7) to the grid's first page painted;
 //   snapshot     our copy of the table alone (the store's read, no screen), and the memory it
 //                takes against the table's text bytes.
 // The summary at the end gives the ratios the list is held to, by CPU time: everything here runs
 // on one thread, and CPU time holds steady on a machine busy with other work.
-#include "platform/db/DataSource.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/Screens.h"
+#include "db/DataSource.h"
+#include "gui/MessageBox.h"
+#include "gui/Screens.h"
 #include "shell/Application.h"
 #include "store/ConnectionStrings.h"
 #include "store/Setup.h"
@@ -152,13 +152,13 @@ void studentlist(benchmark::State& state)
 {
     recordsWith(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        ui::Screen* list = ui::show(ui::ScreenId::Form7);
+        gui::Screen* list = gui::show(gui::ScreenId::Form7);
         auto* grid = list->findChild<QTableView*>("DataGrid1");
         benchmark::DoNotOptimize(grid->grab());
         if (grid->model()->rowCount() != state.range(0))
             state.SkipWithError("the list does not hold every student");
         state.PauseTiming();
-        ui::unload(ui::ScreenId::Form7);
+        gui::unload(gui::ScreenId::Form7);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -248,8 +248,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     shell::initApplication();
-    ui::setProgramEndHandler([] {});
-    ui::setBoxHandler([](const QString& prompt, ui::BoxKind, const QString&) {
+    gui::setProgramEndHandler([] {});
+    gui::setBoxHandler([](const QString& prompt, gui::BoxKind, const QString&) {
         std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(prompt));
         std::abort();
     });

@@ -1,8 +1,8 @@
 #include "shell/Application.h"
 
 #include "accounts/Screens.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/Screens.h"
+#include "gui/Fonts.h"
+#include "gui/Screens.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
 #include "students/Screens.h"
@@ -26,10 +26,10 @@ void initApplication()
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
     initPictures();
-    ui::installFontSubstitutions();
+    gui::installFontSubstitutions();
 
-    ui::registerScreen(ui::ScreenId::Form1, [] { return new Form1; });
-    ui::registerScreen(ui::ScreenId::Form4, [] { return new Form4; });
+    gui::registerScreen(gui::ScreenId::Form1, [] { return new Form1; });
+    gui::registerScreen(gui::ScreenId::Form4, [] { return new Form4; });
     accounts::registerScreens();
     students::registerScreens();
     teachers::registerScreens();
@@ -37,7 +37,7 @@ void initApplication()
 
 void start()
 {
-    ui::show(ui::ScreenId::Form1);
+    gui::show(gui::ScreenId::Form1);
 }
 
 } // namespace shell

@@ -2,19 +2,25 @@
 // ticks of 250 ms, then hands over to the login screen.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form1.h"
+#include "gui/Screens.h"
+
+#include <memory>
 
 class QTimer;
 
-class Form1 : public ui::Screen {
+namespace Ui {
+class Form1;
+}
+
+class Form1 : public gui::Screen {
     Q_OBJECT
 public:
     Form1();
+    ~Form1() override;
 
     void Timer1_Timer();
 
 private:
-    Ui::Form1 ui;
+    std::unique_ptr<Ui::Form1> ui;
     QTimer* Timer1;
 };

@@ -1,13 +1,19 @@
 // The main menu: seven buttons, each bringing up one screen in front of the menu.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form4.h"
+#include "gui/Screens.h"
 
-class Form4 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form4;
+}
+
+class Form4 : public gui::Screen {
     Q_OBJECT
 public:
     Form4();
+    ~Form4() override;
 
     void Command1_Click();
     void Command2_Click();
@@ -18,5 +24,5 @@ public:
     void Command8_Click();
 
 private:
-    Ui::Form4 ui;
+    std::unique_ptr<Ui::Form4> ui;
 };

@@ -1,7 +1,7 @@
 #include "store/Accounts.h"
 
-#include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 

@@ -1,6 +1,6 @@
 #include "store/ConnectionStrings.h"
 
-#include "platform/db/DataSource.h"
+#include "db/DataSource.h"
 
 namespace store {
 

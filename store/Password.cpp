@@ -1,6 +1,6 @@
 #include "store/Password.h"
 
-#include "platform/db/Error.h"
+#include "db/Error.h"
 
 #include <sodium.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "store/Setup.h"
 
-#include "platform/db/Error.h"
-#include "platform/db/Statement.h"
+#include "db/Error.h"
+#include "db/Statement.h"
 #include "store/Schema.h"
 
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 #include "store/StudentList.h"
 
-#include "platform/db/Command.h"
-#include "platform/db/Error.h"
-#include "platform/db/Statement.h"
+#include "db/Command.h"
+#include "db/Error.h"
+#include "db/Statement.h"
 #include "store/ConnectionStrings.h"
 
 #include <sqlite3.h>

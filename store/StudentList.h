@@ -3,7 +3,7 @@
 // without overwriting a change someone else made meanwhile.
 #pragma once
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 
 #include <cstddef>
 #include <cstdint>

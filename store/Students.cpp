@@ -1,10 +1,10 @@
 #include "store/Students.h"
 
-#include "platform/db/Command.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Error.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/Statement.h"
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "db/Statement.h"
 #include "store/ConnectionStrings.h"
 
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 #include "store/Teachers.h"
 
-#include "platform/db/Command.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Schema.h"
 

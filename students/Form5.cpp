@@ -1,49 +1,53 @@
 #include "students/Form5.h"
 
-#include "platform/db/Error.h"
-#include "platform/ui/MessageBox.h"
+#include "ui_Form5.h"
+
+#include "db/Error.h"
+#include "gui/MessageBox.h"
 #include "store/Students.h"
 
-Form5::Form5() : ui::Screen(ui::ScreenId::Form5)
+Form5::Form5() : gui::Screen(gui::ScreenId::Form5), ui(std::make_unique<Ui::Form5>())
 {
-    ui.setupUi(this);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
+    ui->setupUi(this);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
 }
+
+Form5::~Form5() = default;
 
 void Form5::Form_Load()
 {
-    ui.Combo1->addItem("Male");
-    ui.Combo1->addItem("Female");
+    ui->Combo1->addItem("Male");
+    ui->Combo1->addItem("Female");
     // Qt chooses the first item that goes into an empty list; the gender starts unchosen.
-    ui.Combo1->setCurrentIndex(-1);
+    ui->Combo1->setCurrentIndex(-1);
 }
 
 void Form5::Command1_Click()
 {
     const store::NewStudent student{
-        ui.Text1->text().toStdString(), ui.Text2->text().toStdString(), ui.Text3->text().toStdString(),
-        ui.Combo1->currentText().toStdString(), ui.Text4->text().toStdString(), ui.Text5->text().toStdString(),
-        ui.Text6->text().toStdString(), ui.Text7->text().toStdString(), ui.Text8->text().toStdString(),
+        ui->Text1->text().toStdString(), ui->Text2->text().toStdString(), ui->Text3->text().toStdString(),
+        ui->Combo1->currentText().toStdString(), ui->Text4->text().toStdString(), ui->Text5->text().toStdString(),
+        ui->Text6->text().toStdString(), ui->Text7->text().toStdString(), ui->Text8->text().toStdString(),
     };
     if (student.mobileNo.empty() || student.name.empty() || student.emailId.empty() || student.course.empty() ||
         student.address.empty()) {
-        ui::msgBox("All fields must be filled", ui::BoxKind::Warning, "Input Required");
+        gui::msgBox("All fields must be filled", gui::BoxKind::Warning, "Input Required");
         return;
     }
     try {
         store::admitStudent(student);
     } catch (const db::Error& error) {
-        ui::reportStoreFailure(QString::fromStdString(error.what()));
+        gui::reportStoreFailure(QString::fromStdString(error.what()));
         return;
     }
-    ui::msgBox("Success", ui::BoxKind::Information, "Record Saved");
-    for (QLineEdit* entry : {ui.Text1, ui.Text2, ui.Text3, ui.Text4, ui.Text5, ui.Text6, ui.Text7, ui.Text8})
+    gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");
+    for (QLineEdit* entry : {ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5, ui->Text6, ui->Text7, ui->Text8})
         entry->setText(QString());
 }
 
 void Form5::Command2_Click()
 {
-    ui::unload(ui::ScreenId::Form5);
-    ui::show(ui::ScreenId::Form4);
+    gui::unload(gui::ScreenId::Form5);
+    gui::show(gui::ScreenId::Form4);
 }

@@ -1,18 +1,24 @@
 // The student update screen: one field of one student's row, named by the row's ID.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form6.h"
+#include "gui/Screens.h"
 
-class Form6 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form6;
+}
+
+class Form6 : public gui::Screen {
     Q_OBJECT
 public:
     Form6();
+    ~Form6() override;
 
     void Form_Load() override;
     void Command1_Click();
     void Command2_Click();
 
 private:
-    Ui::Form6 ui;
+    std::unique_ptr<Ui::Form6> ui;
 };

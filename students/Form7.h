@@ -4,15 +4,21 @@
 // at the latest when the screen is unloaded.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form7.h"
+#include "gui/Screens.h"
+
+#include <memory>
 
 class StudentListModel;
 
-class Form7 : public ui::Screen {
+namespace Ui {
+class Form7;
+}
+
+class Form7 : public gui::Screen {
     Q_OBJECT
 public:
     Form7();
+    ~Form7() override;
 
     // The data control opens the table while the screen is loaded, before it is displayed.
     void Form_Load() override;
@@ -24,6 +30,6 @@ protected:
 private:
     void moveTo(int row);
 
-    Ui::Form7 ui;
+    std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
 };

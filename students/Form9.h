@@ -1,17 +1,23 @@
 // The student deletion screen: the student's row goes, named by its ID.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form9.h"
+#include "gui/Screens.h"
 
-class Form9 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form9;
+}
+
+class Form9 : public gui::Screen {
     Q_OBJECT
 public:
     Form9();
+    ~Form9() override;
 
     void Command1_Click();
     void Command2_Click();
 
 private:
-    Ui::Form9 ui;
+    std::unique_ptr<Ui::Form9> ui;
 };

@@ -1,7 +1,7 @@
 #include "students/StudentListModel.h"
 
-#include "platform/db/Error.h"
-#include "platform/ui/MessageBox.h"
+#include "db/Error.h"
+#include "gui/MessageBox.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void StudentListModel::load()
     }
     endResetModel();
     if (!failure.isEmpty())
-        ui::reportStoreFailure(failure);
+        gui::reportStoreFailure(failure);
 }
 
 void StudentListModel::close()
@@ -64,19 +64,19 @@ void StudentListModel::writeRow(int row)
             for (const auto& [field, text] : changes)
                 now += "\n" + fromStore(rows.fields()[field]) + ": \"" +
                        fromStore(rows.value(rowIndex, field).value_or("")) + "\"";
-            ui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
+            gui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
                        "not saved.\n\nThe file now holds:" + now,
-                       ui::BoxKind::Error, "Record Not Saved");
+                       gui::BoxKind::Error, "Record Not Saved");
             break;
         }
         case store::StudentList::Outcome::GoneMeanwhile:
-            ui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
+            gui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
                        "not saved.\n\nThe file no longer holds this student.",
-                       ui::BoxKind::Error, "Record Not Saved");
+                       gui::BoxKind::Error, "Record Not Saved");
             break;
         }
     } catch (const db::Error& error) {
-        ui::reportStoreFailure(QString::fromUtf8(error.what()));
+        gui::reportStoreFailure(QString::fromUtf8(error.what()));
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

@@ -1,17 +1,23 @@
 // The teacher deletion screen: deletes the teacher whose ID is typed.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form10.h"
+#include "gui/Screens.h"
 
-class Form10 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form10;
+}
+
+class Form10 : public gui::Screen {
     Q_OBJECT
 public:
     Form10();
+    ~Form10() override;
 
     void Command1_Click();
     void Command2_Click();
 
 private:
-    Ui::Form10 ui;
+    std::unique_ptr<Ui::Form10> ui;
 };

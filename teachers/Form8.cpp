@@ -1,37 +1,41 @@
 #include "teachers/Form8.h"
 
-#include "platform/db/Error.h"
-#include "platform/ui/MessageBox.h"
+#include "ui_Form8.h"
+
+#include "db/Error.h"
+#include "gui/MessageBox.h"
 #include "store/Teachers.h"
 
-Form8::Form8() : ui::Screen(ui::ScreenId::Form8)
+Form8::Form8() : gui::Screen(gui::ScreenId::Form8), ui(std::make_unique<Ui::Form8>())
 {
-    ui.setupUi(this);
-    connect(ui.Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
-    connect(ui.Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
+    ui->setupUi(this);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form8::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form8::Command2_Click);
 }
+
+Form8::~Form8() = default;
 
 void Form8::Form_Load()
 {
-    ui.Combo1->addItem("Male");
-    ui.Combo1->addItem("Female");
-    ui.Combo1->setCurrentIndex(-1);
+    ui->Combo1->addItem("Male");
+    ui->Combo1->addItem("Female");
+    ui->Combo1->setCurrentIndex(-1);
 }
 
 void Form8::Command1_Click()
 {
     // Stored as typed: a name with spaces around it, or one of spaces only, is what the office
     // entered.
-    const QString name = ui.Text1->text();
-    const QString contactNo = ui.Text2->text();
-    const QString gender = ui.Combo1->currentText();
-    const QString emailId = ui.Text3->text();
-    const QString field = ui.Text4->text();
-    const QString experience = ui.Text5->text();
-    const QString address = ui.Text7->text();
+    const QString name = ui->Text1->text();
+    const QString contactNo = ui->Text2->text();
+    const QString gender = ui->Combo1->currentText();
+    const QString emailId = ui->Text3->text();
+    const QString field = ui->Text4->text();
+    const QString experience = ui->Text5->text();
+    const QString address = ui->Text7->text();
 
     if (name.isEmpty() || contactNo.isEmpty() || emailId.isEmpty() || field.isEmpty() || address.isEmpty()) {
-        ui::msgBox("All fields must be filled", ui::BoxKind::Warning, "Input Required");
+        gui::msgBox("All fields must be filled", gui::BoxKind::Warning, "Input Required");
         return;
     }
 
@@ -41,22 +45,22 @@ void Form8::Command1_Click()
                                 address.toStdString()});
     } catch (const db::Error& failure) {
         // The entries stay, so the teacher can be saved once the file is reachable again.
-        ui::reportStoreFailure(QString::fromStdString(failure.what()));
+        gui::reportStoreFailure(QString::fromStdString(failure.what()));
         return;
     }
-    ui::msgBox("Success", ui::BoxKind::Information, "Record Saved");
+    gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");
 
-    ui.Text1->clear();
-    ui.Text2->clear();
-    ui.Combo1->setCurrentIndex(-1);
-    ui.Text3->clear();
-    ui.Text4->clear();
-    ui.Text5->clear();
-    ui.Text7->clear();
+    ui->Text1->clear();
+    ui->Text2->clear();
+    ui->Combo1->setCurrentIndex(-1);
+    ui->Text3->clear();
+    ui->Text4->clear();
+    ui->Text5->clear();
+    ui->Text7->clear();
 }
 
 void Form8::Command2_Click()
 {
-    ui::unload(ui::ScreenId::Form8);
-    ui::show(ui::ScreenId::Form4);
+    gui::unload(gui::ScreenId::Form8);
+    gui::show(gui::ScreenId::Form4);
 }

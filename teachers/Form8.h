@@ -1,18 +1,24 @@
 // The teacher registration screen: seven entries saved as one new teacher.
 #pragma once
 
-#include "platform/ui/Screens.h"
-#include "ui_Form8.h"
+#include "gui/Screens.h"
 
-class Form8 : public ui::Screen {
+#include <memory>
+
+namespace Ui {
+class Form8;
+}
+
+class Form8 : public gui::Screen {
     Q_OBJECT
 public:
     Form8();
+    ~Form8() override;
 
     void Form_Load() override;
     void Command1_Click();
     void Command2_Click();
 
 private:
-    Ui::Form8 ui;
+    std::unique_ptr<Ui::Form8> ui;
 };

@@ -1,6 +1,6 @@
 #include "teachers/Screens.h"
 
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 #include "teachers/Form10.h"
 #include "teachers/Form8.h"
 
@@ -8,8 +8,8 @@ namespace teachers {
 
 void registerScreens()
 {
-    ui::registerScreen(ui::ScreenId::Form8, [] { return new Form8; });
-    ui::registerScreen(ui::ScreenId::Form10, [] { return new Form10; });
+    gui::registerScreen(gui::ScreenId::Form8, [] { return new Form8; });
+    gui::registerScreen(gui::ScreenId::Form10, [] { return new Form10; });
 }
 
 } // namespace teachers

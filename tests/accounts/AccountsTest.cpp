@@ -53,18 +53,18 @@ QString AccountsTest::textOf(QWidget* screen, const char* name)
     return edit ? edit->text() : QString();
 }
 
-ui::Screen* AccountsTest::logIn(const QString& userName, const QString& password)
+gui::Screen* AccountsTest::logIn(const QString& userName, const QString& password)
 {
-    ui::Screen* screen = ui::show(ui::ScreenId::Form2);
+    gui::Screen* screen = gui::show(gui::ScreenId::Form2);
     enter(screen, "Text1", userName);
     enter(screen, "Text2", password);
     click(screen, "Command2");
     return screen;
 }
 
-ui::Screen* AccountsTest::signUp(const QString& userName, const QString& password, const QString& name)
+gui::Screen* AccountsTest::signUp(const QString& userName, const QString& password, const QString& name)
 {
-    ui::Screen* screen = ui::show(ui::ScreenId::Form11);
+    gui::Screen* screen = gui::show(gui::ScreenId::Form11);
     enter(screen, "Text4", name);
     enter(screen, "Text1", userName);
     enter(screen, "Text2", password);
@@ -72,9 +72,9 @@ ui::Screen* AccountsTest::signUp(const QString& userName, const QString& passwor
     return screen;
 }
 
-ui::Screen* AccountsTest::reset(const QString& userName, const QString& newPassword, const QString& reentered)
+gui::Screen* AccountsTest::reset(const QString& userName, const QString& newPassword, const QString& reentered)
 {
-    ui::Screen* screen = ui::show(ui::ScreenId::Form3);
+    gui::Screen* screen = gui::show(gui::ScreenId::Form3);
     enter(screen, "Text1", userName);
     enter(screen, "Text2", newPassword);
     enter(screen, "Text3", reentered);
@@ -87,12 +87,6 @@ std::vector<Box> AccountsTest::takeBoxes()
     std::vector<Box> shown = boxes.boxes();
     boxes.clear();
     return shown;
-}
-
-void AccountsTest::settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace test

@@ -2,9 +2,10 @@
 // screens driven as a user drives them, and the boxes each of them shows.
 #pragma once
 
+#include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 
 #include <QString>
 
@@ -12,13 +13,6 @@
 
 namespace test {
 
-inline const Box loginAccepted = box("Login successful!", ui::BoxKind::Information, "Success");
-inline const Box loginRefused = box("Invalid username or password.", ui::BoxKind::Error, "Login Failed");
-inline const Box loginEmpty = box("Please enter both username and password.", ui::BoxKind::Warning, "Input Required");
-inline const Box signUpSaved = box("Success", ui::BoxKind::Information, "Record Saved");
-inline const Box signUpEmpty = box("All fields must be filled", ui::BoxKind::Warning, "Input Required");
-inline const Box resetDone = box("Password has been reset successfully.", ui::BoxKind::Information, "Success");
-inline const Box resetNotFound = box("User not found.", ui::BoxKind::Warning, "Error");
 
 class AccountsTest : public ScreenTest {
 protected:
@@ -36,13 +30,12 @@ protected:
     static QString textOf(QWidget* screen, const char* name);
 
     // Shows the screen, fills its entries in the order given and clicks the button.
-    ui::Screen* logIn(const QString& userName, const QString& password);
-    ui::Screen* signUp(const QString& userName, const QString& password, const QString& name = {});
-    ui::Screen* reset(const QString& userName, const QString& newPassword, const QString& reentered = {});
+    gui::Screen* logIn(const QString& userName, const QString& password);
+    gui::Screen* signUp(const QString& userName, const QString& password, const QString& name = {});
+    gui::Screen* reset(const QString& userName, const QString& newPassword, const QString& reentered = {});
 
     // The boxes shown so far, then forgets them.
     std::vector<Box> takeBoxes();
-    static void settle();
 };
 
 } // namespace test

@@ -2,7 +2,7 @@
 // are very long: plain text that matches only itself.
 #include "AccountsTest.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 #include "store/Password.h"
 #include "store/Setup.h"
 
@@ -19,14 +19,14 @@ class StoreFailures : public test::AccountsTest {};
 TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterClickStartsAfresh)
 {
     const struct {
-        ui::ScreenId screen;
+        gui::ScreenId screen;
         const char* button;
         const char* prefix;
         test::Box success;
     } screens[] = {
-        {ui::ScreenId::Form2, "Command2", "Error connecting to the database: ", test::loginAccepted},
-        {ui::ScreenId::Form11, "Command3", "Error: ", test::signUpSaved},
-        {ui::ScreenId::Form3, "Command1", "Error: ", test::resetDone},
+        {gui::ScreenId::Form2, "Command2", "Error connecting to the database: ", test::loginAccepted},
+        {gui::ScreenId::Form11, "Command3", "Error: ", test::saved},
+        {gui::ScreenId::Form3, "Command1", "Error: ", test::resetDone},
     };
     const struct {
         const char* description;
@@ -39,7 +39,7 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
         for (const auto& s : screens) {
             SCOPED_TRACE(std::string(failure.description) + ", Form" + std::to_string(static_cast<int>(s.screen)));
             failure.breakFile();
-            ui::Screen* screen = ui::show(s.screen);
+            gui::Screen* screen = gui::show(s.screen);
             const std::pair<const char*, QString> entries[] = {
                 {"Text1", "alice"}, {"Text2", "secret"}, {"Text3", "secret"}, {"Text4", "Alice"}};
             for (const auto& [name, text] : entries)
@@ -48,7 +48,7 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
             test::click(screen, s.button);
 
             const std::vector<test::Box> shown = takeBoxes();
-            ASSERT_EQ(shown, std::vector{box(s.prefix + QString(failure.description), ui::BoxKind::Error,
+            ASSERT_EQ(shown, std::vector{box(s.prefix + QString(failure.description), gui::BoxKind::Error,
                                              "Database Error")});
             EXPECT_EQ(shown[0].openConnections, 0) << "a failed attempt holds nothing open";
             EXPECT_EQ(db::Connection::openCount(), 0);
@@ -57,7 +57,7 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
                     EXPECT_EQ(edit->text(), text) << name;
                 }
             }
-            EXPECT_EQ(ui::loadedCount(), 1) << "no other screen is shown";
+            EXPECT_EQ(gui::loadedCount(), 1) << "no other screen is shown";
 
             std::filesystem::remove(records.file());
             store::createRecordsFile(records.file());
@@ -84,14 +84,14 @@ TEST_P(HostileText, InEveryEntryIsPlainTextThatMatchesOnlyItself)
     EXPECT_EQ(accounts(), alice);
 
     signUp(text, text);
-    EXPECT_EQ(takeBoxes(), std::vector{test::signUpSaved});
+    EXPECT_EQ(takeBoxes(), std::vector{test::saved});
     test::Rows rows = accounts();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], GetParam()) << "stored as typed";
 
     logIn(text, text);
     EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
-    ui::unload(ui::ScreenId::Form4);
+    gui::unload(gui::ScreenId::Form4);
 
     reset(text, "new " + text);
     EXPECT_EQ(takeBoxes(), std::vector{test::resetDone});

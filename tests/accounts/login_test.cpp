@@ -2,7 +2,7 @@
 // a user name.
 #include "AccountsTest.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 #include "shell/Form4.h"
 
 #include <QApplication>
@@ -41,12 +41,12 @@ TEST_F(Login, AnEmptyOrBlankEntryIsReportedBeforeTheRecordsFileIsTouched)
     const std::pair<const char*, const char*> cases[] = {
         {"", ""}, {"alice", ""}, {"", "secret"}, {"   ", "secret"}, {"alice", "   "}, {" ", " "}};
     for (const auto& [user, password] : cases) {
-        ui::Screen* screen = logIn(user, password);
+        gui::Screen* screen = logIn(user, password);
         EXPECT_EQ(takeBoxes(), std::vector{loginEmpty}) << '"' << user << "\" / \"" << password << '"';
         EXPECT_EQ(textOf(screen, "Text1"), user);
         EXPECT_EQ(textOf(screen, "Text2"), password);
     }
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
 }
 
 TEST_F(Login, AcceptsTheTrimmedPairWhateverTheCaseOfTheUserNameAndRefusesAnyOther)
@@ -64,21 +64,21 @@ TEST_F(Login, AcceptsTheTrimmedPairWhateverTheCaseOfTheUserNameAndRefusesAnyOthe
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.password);
         MenuWatch watch;
-        ui::Screen* screen = logIn(c.user, c.password);
+        gui::Screen* screen = logIn(c.user, c.password);
         const std::vector<test::Box> shown = takeBoxes();
         ASSERT_EQ(shown, std::vector{c.accepted ? loginAccepted : loginRefused});
         EXPECT_EQ(shown[0].openConnections, 1) << "told before the check ends";
         EXPECT_EQ(db::Connection::openCount(), 0);
-        ui::Screen* menu = ui::loadedScreen(ui::ScreenId::Form4);
+        gui::Screen* menu = gui::loadedScreen(gui::ScreenId::Form4);
         if (c.accepted) {
             ASSERT_NE(menu, nullptr);
             EXPECT_TRUE(menu->isVisible());
             EXPECT_EQ(watch.connectionsAtMenu, 1) << "the menu comes before the check ends";
-            ui::unload(ui::ScreenId::Form4);
+            gui::unload(gui::ScreenId::Form4);
         } else {
             EXPECT_EQ(menu, nullptr);
         }
-        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form2), screen) << "the login screen stays";
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form2), screen) << "the login screen stays";
         EXPECT_EQ(textOf(screen, "Text1"), c.user) << "entries are never cleared";
         EXPECT_EQ(textOf(screen, "Text2"), c.password);
     }
@@ -88,13 +88,13 @@ TEST_F(Login, AnAccountMadeOnTheSignUpScreenLogsInAndSoDoesEachOfTwoWithOneName)
 {
     signUp("alice", "one");
     signUp("Alice", "two");
-    ASSERT_EQ(takeBoxes(), (std::vector{test::signUpSaved, test::signUpSaved}));
+    ASSERT_EQ(takeBoxes(), (std::vector{test::saved, test::saved}));
     ASSERT_EQ(accounts().size(), 2u);
 
     for (const char* password : {"one", "two"}) {
         logIn("alice", password);
         EXPECT_EQ(takeBoxes(), std::vector{loginAccepted}) << password;
-        ui::unload(ui::ScreenId::Form4);
+        gui::unload(gui::ScreenId::Form4);
     }
     logIn("alice", "three");
     EXPECT_EQ(takeBoxes(), std::vector{loginRefused});

@@ -13,9 +13,9 @@ namespace {
 
 class Navigation : public test::AccountsTest {
 protected:
-    static bool inFront(ui::ScreenId id)
+    static bool inFront(gui::ScreenId id)
     {
-        ui::Screen* screen = ui::loadedScreen(id);
+        gui::Screen* screen = gui::loadedScreen(id);
         return screen && screen->isVisible() &&
                QTest::qWaitFor([screen] { return QApplication::activeWindow() == screen; }, 1000);
     }
@@ -24,19 +24,19 @@ protected:
 TEST_F(Navigation, TheScreensOpenWithMaskedPasswordsUnlimitedEntriesAndTheFocusInTheirFirstControl)
 {
     const struct {
-        ui::ScreenId id;
+        gui::ScreenId id;
         const char* title;
         const char* firstFocus;
         std::vector<const char*> masked;
         std::vector<const char*> plain;
     } screens[] = {
-        {ui::ScreenId::Form2, "Form2", "Text1", {"Text2"}, {"Text1"}},
-        {ui::ScreenId::Form3, "Form3", "Text2", {"Text2", "Text3"}, {"Text1"}},
-        {ui::ScreenId::Form11, "Form11", "Text2", {"Text2"}, {"Text1", "Text4"}},
-        {ui::ScreenId::Form4, "Form4", "Command1", {}, {}},
+        {gui::ScreenId::Form2, "Form2", "Text1", {"Text2"}, {"Text1"}},
+        {gui::ScreenId::Form3, "Form3", "Text2", {"Text2", "Text3"}, {"Text1"}},
+        {gui::ScreenId::Form11, "Form11", "Text2", {"Text2"}, {"Text1", "Text4"}},
+        {gui::ScreenId::Form4, "Form4", "Command1", {}, {}},
     };
     for (const auto& s : screens) {
-        ui::Screen* screen = ui::show(s.id);
+        gui::Screen* screen = gui::show(s.id);
         ASSERT_NE(screen, nullptr) << s.title;
         EXPECT_EQ(screen->windowTitle(), s.title);
         ASSERT_NE(screen->focusWidget(), nullptr) << s.title;
@@ -52,25 +52,25 @@ TEST_F(Navigation, TheScreensOpenWithMaskedPasswordsUnlimitedEntriesAndTheFocusI
 
 TEST_F(Navigation, ForgetPasswordThenCancelThenForgetPasswordBringsBackTheSameResetScreen)
 {
-    ui::Screen* login = ui::show(ui::ScreenId::Form2);
+    gui::Screen* login = gui::show(gui::ScreenId::Form2);
     enter(login, "Text1", "alice");
     test::click(login, "Command1");
-    QPointer<ui::Screen> resetScreen = ui::loadedScreen(ui::ScreenId::Form3);
+    QPointer<gui::Screen> resetScreen = gui::loadedScreen(gui::ScreenId::Form3);
     ASSERT_FALSE(resetScreen.isNull());
-    EXPECT_TRUE(inFront(ui::ScreenId::Form3));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form3));
     enter(resetScreen, "Text1", "alice");
     enter(resetScreen, "Text2", "new");
     enter(resetScreen, "Text3", "other");
 
     test::click(resetScreen, "Command3");
-    EXPECT_TRUE(inFront(ui::ScreenId::Form2));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form2));
     EXPECT_EQ(textOf(login, "Text1"), "alice");
-    settle();
-    ASSERT_EQ(ui::loadedScreen(ui::ScreenId::Form3), resetScreen) << "Cancel leaves the reset screen loaded";
+    test::settle();
+    ASSERT_EQ(gui::loadedScreen(gui::ScreenId::Form3), resetScreen) << "Cancel leaves the reset screen loaded";
 
     test::click(login, "Command1");
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form3), resetScreen) << "no second reset screen";
-    EXPECT_TRUE(inFront(ui::ScreenId::Form3));
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form3), resetScreen) << "no second reset screen";
+    EXPECT_TRUE(inFront(gui::ScreenId::Form3));
     EXPECT_EQ(textOf(resetScreen, "Text1"), "alice");
     EXPECT_EQ(textOf(resetScreen, "Text2"), "new");
     EXPECT_EQ(textOf(resetScreen, "Text3"), "other");
@@ -79,25 +79,25 @@ TEST_F(Navigation, ForgetPasswordThenCancelThenForgetPasswordBringsBackTheSameRe
 
 TEST_F(Navigation, SignUpsBackUnloadsItAndTheNextSignUpIsFresh)
 {
-    ui::Screen* login = ui::show(ui::ScreenId::Form2);
+    gui::Screen* login = gui::show(gui::ScreenId::Form2);
     enter(login, "Text1", "alice");
     enter(login, "Text2", "secret");
     test::click(login, "Command3");
-    QPointer<ui::Screen> first = ui::loadedScreen(ui::ScreenId::Form11);
+    QPointer<gui::Screen> first = gui::loadedScreen(gui::ScreenId::Form11);
     ASSERT_FALSE(first.isNull());
-    EXPECT_TRUE(inFront(ui::ScreenId::Form11));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form11));
     for (const char* name : {"Text1", "Text2", "Text4"})
         enter(first, name, "typed");
 
     test::click(first, "Command1");
-    settle();
+    test::settle();
     EXPECT_TRUE(first.isNull()) << "Back unloads the sign-up screen";
-    EXPECT_TRUE(inFront(ui::ScreenId::Form2));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form2));
     EXPECT_EQ(textOf(login, "Text1"), "alice");
     EXPECT_EQ(textOf(login, "Text2"), "secret");
 
     test::click(login, "Command3");
-    ui::Screen* again = ui::loadedScreen(ui::ScreenId::Form11);
+    gui::Screen* again = gui::loadedScreen(gui::ScreenId::Form11);
     ASSERT_NE(again, nullptr);
     for (const char* name : {"Text1", "Text2", "Text4"})
         EXPECT_EQ(textOf(again, name), "") << name;
@@ -107,37 +107,37 @@ TEST_F(Navigation, SignUpsBackUnloadsItAndTheNextSignUpIsFresh)
 TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutReturnsToTheLoginScreenAsItWasLeft)
 {
     // Stand-ins for the record screens: the menu's part is only to bring them up.
-    for (auto id : {ui::ScreenId::Form5, ui::ScreenId::Form6, ui::ScreenId::Form7, ui::ScreenId::Form8,
-                    ui::ScreenId::Form9, ui::ScreenId::Form10})
-        ui::registerScreen(id, [id] { return new ui::Screen(id); });
+    for (auto id : {gui::ScreenId::Form5, gui::ScreenId::Form6, gui::ScreenId::Form7, gui::ScreenId::Form8,
+                    gui::ScreenId::Form9, gui::ScreenId::Form10})
+        standIn(id);
     addAccount("alice", "secret");
-    ui::Screen* login = logIn(" alice", "secret ");
+    gui::Screen* login = logIn(" alice", "secret ");
     ASSERT_EQ(takeBoxes(), std::vector{test::loginAccepted});
-    QPointer<ui::Screen> menu = ui::loadedScreen(ui::ScreenId::Form4);
+    QPointer<gui::Screen> menu = gui::loadedScreen(gui::ScreenId::Form4);
     ASSERT_FALSE(menu.isNull());
-    EXPECT_TRUE(inFront(ui::ScreenId::Form4));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form4));
 
-    const std::pair<const char*, ui::ScreenId> buttons[] = {
-        {"Command1", ui::ScreenId::Form6}, {"Command2", ui::ScreenId::Form5}, {"Command3", ui::ScreenId::Form7},
-        {"Command4", ui::ScreenId::Form8}, {"Command6", ui::ScreenId::Form9}, {"Command7", ui::ScreenId::Form10}};
+    const std::pair<const char*, gui::ScreenId> buttons[] = {
+        {"Command1", gui::ScreenId::Form6}, {"Command2", gui::ScreenId::Form5}, {"Command3", gui::ScreenId::Form7},
+        {"Command4", gui::ScreenId::Form8}, {"Command6", gui::ScreenId::Form9}, {"Command7", gui::ScreenId::Form10}};
     for (const auto& [button, target] : buttons) {
         test::click(menu, button);
         EXPECT_TRUE(inFront(target)) << button;
-        ui::unload(target);
-        ui::show(ui::ScreenId::Form4);
+        gui::unload(target);
+        gui::show(gui::ScreenId::Form4);
     }
 
     test::click(menu, "Command8");
-    EXPECT_TRUE(inFront(ui::ScreenId::Form2));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form2));
     EXPECT_EQ(textOf(login, "Text1"), " alice") << "the login screen keeps its entries";
     EXPECT_EQ(textOf(login, "Text2"), "secret ");
-    settle();
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form4), menu) << "log-out leaves the menu loaded";
+    test::settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), menu) << "log-out leaves the menu loaded";
 
     test::click(login, "Command2");
     EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form4), menu) << "the next log-in brings the same menu forward";
-    EXPECT_TRUE(inFront(ui::ScreenId::Form4));
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), menu) << "the next log-in brings the same menu forward";
+    EXPECT_TRUE(inFront(gui::ScreenId::Form4));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 

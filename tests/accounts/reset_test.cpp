@@ -36,7 +36,7 @@ TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
     std::string hashAtBox;
     boxes.onBox = [&](const test::Box&) { hashAtBox = accounts()[0][1]; };
 
-    ui::Screen* screen = reset("  ALICE ", "  Fresh-Secret-5150 ", "something else");
+    gui::Screen* screen = reset("  ALICE ", "  Fresh-Secret-5150 ", "something else");
     boxes.onBox = nullptr;
     const std::vector<test::Box> shown = takeBoxes();
     ASSERT_EQ(shown, std::vector{resetDone});
@@ -45,7 +45,7 @@ TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
     EXPECT_EQ(textOf(screen, "Text1"), "  ALICE ") << "nothing is cleared";
     EXPECT_EQ(textOf(screen, "Text2"), "  Fresh-Secret-5150 ");
     EXPECT_EQ(textOf(screen, "Text3"), "something else");
-    EXPECT_EQ(ui::loadedCount(), 1) << "no other screen is shown";
+    EXPECT_EQ(gui::loadedCount(), 1) << "no other screen is shown";
     EXPECT_EQ(accounts()[0][0], "alice");
     EXPECT_FALSE(fileHolds("Fresh-Secret-5150")) << "the password is in the records file";
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-using test::signUpEmpty;
-using test::signUpSaved;
+using test::allFields;
+using test::saved;
 
 class SignUp : public test::AccountsTest {};
 
@@ -18,8 +18,8 @@ TEST_F(SignUp, AnEmptyUserNameOrPasswordIsReportedBeforeTheRecordsFileIsTouched)
     std::filesystem::remove(records.file());
     const std::pair<const char*, const char*> cases[] = {{"", ""}, {"bob", ""}, {"", "pw"}};
     for (const auto& [user, password] : cases) {
-        ui::Screen* screen = signUp(user, password, "Bob Smith");
-        EXPECT_EQ(takeBoxes(), std::vector{signUpEmpty}) << '"' << user << "\" / \"" << password << '"';
+        gui::Screen* screen = signUp(user, password, "Bob Smith");
+        EXPECT_EQ(takeBoxes(), std::vector{allFields}) << '"' << user << "\" / \"" << password << '"';
         EXPECT_EQ(textOf(screen, "Text1"), user);
         EXPECT_EQ(textOf(screen, "Text2"), password);
         EXPECT_EQ(textOf(screen, "Text4"), "Bob Smith");
@@ -30,14 +30,14 @@ TEST_F(SignUp, StoresTheEntriesAsTypedSpacesIncludedWithTheHashInPlaceOfThePassw
 {
     const std::pair<const char*, const char*> cases[] = {{"   ", " "}, {" bob ", " Plain-Secret-7391 "}};
     for (const auto& [user, password] : cases) {
-        ui::Screen* screen = signUp(user, password, "Bob Smith");
+        gui::Screen* screen = signUp(user, password, "Bob Smith");
         const std::vector<test::Box> shown = takeBoxes();
-        ASSERT_EQ(shown, std::vector{signUpSaved}) << '"' << user << '"';
+        ASSERT_EQ(shown, std::vector{saved}) << '"' << user << '"';
         EXPECT_EQ(shown[0].openConnections, 0) << "told once the connection is closed";
         EXPECT_EQ(textOf(screen, "Text1"), "");
         EXPECT_EQ(textOf(screen, "Text2"), "");
         EXPECT_EQ(textOf(screen, "Text4"), "Bob Smith") << "the name box is kept";
-        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form2), nullptr) << "no other screen is shown";
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form2), nullptr) << "no other screen is shown";
 
         const test::Rows rows = accounts();
         ASSERT_FALSE(rows.empty());

@@ -8,10 +8,10 @@
 //
 // ROOT stands in for the drive mount root. Every failure is printed to stderr and makes the exit
 // status 1.
-#include "platform/db/Connection.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/Error.h"
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Recordset.h"
+#include "db/Error.h"
 #include "store/ConnectionStrings.h"
 #include "store/Students.h"
 

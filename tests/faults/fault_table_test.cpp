@@ -4,8 +4,8 @@
 #include "Faults.h"
 #include "ScreenTest.h"
 
-#include "platform/db/Connection.h"
-#include "platform/ui/Screens.h"
+#include "db/Connection.h"
+#include "gui/Screens.h"
 #include "store/Password.h"
 
 #include <QComboBox>
@@ -31,7 +31,7 @@ extern "C" const char* __asan_default_options()
 namespace {
 
 namespace fs = std::filesystem;
-using ui::ScreenId;
+using gui::ScreenId;
 
 // Long enough that writing it needs pages the file does not have yet.
 const QString longText(5000, 'x');
@@ -52,19 +52,19 @@ struct Action {
 
 void fill(ScreenId id, std::initializer_list<std::pair<const char*, QString>> entries)
 {
-    ui::Screen* screen = ui::show(id);
+    gui::Screen* screen = gui::show(id);
     for (const auto& [name, text] : entries)
         test::control<QLineEdit>(screen, name)->setText(text);
 }
 
 void press(ScreenId id, const char* button)
 {
-    test::click(ui::loadedScreen(id), button);
+    test::click(gui::loadedScreen(id), button);
 }
 
 QTableView* listGrid()
 {
-    return test::control<QTableView>(ui::loadedScreen(ScreenId::Form7), "DataGrid1");
+    return test::control<QTableView>(gui::loadedScreen(ScreenId::Form7), "DataGrid1");
 }
 
 constexpr auto F = Outcome::Fails;
@@ -98,7 +98,7 @@ const Action actions[] = {
     {"UpdateStudent", "student", "Course", "Record has been updated successfully.", {F, F, F, F, F, F, F}, {},
      [] {
          fill(ScreenId::Form6, {{"Text1", "1"}, {"Text2", longText}});
-         test::control<QComboBox>(ui::loadedScreen(ScreenId::Form6), "Combo1")->setEditText("Course");
+         test::control<QComboBox>(gui::loadedScreen(ScreenId::Form6), "Combo1")->setEditText("Course");
          press(ScreenId::Form6, "Command1");
      }},
     {"RegisterTeacher", "Teacher", "Field", "Success", {F, F, F, F, F, F, F}, {},
@@ -121,15 +121,15 @@ const Action actions[] = {
     // Reading needs neither a writable nor a roomy file, and shows whatever fields there are.
     {"LoadList", "student", "Course", "", {F, S, F, S, F, F, S}, {},
      [] {
-         ui::unload(ScreenId::Form7);
+         gui::unload(ScreenId::Form7);
          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-         ui::show(ScreenId::Form7);
+         gui::show(ScreenId::Form7);
      }},
     // The list holds the file open from before the fault: renaming the file does not take it
     // away, and the page limit of a full disk only binds connections opened after it.
     {"WriteBackListEdit", "student", "Name", "", {E, E, F, E, E, F, F},
      [] {
-         ui::show(ScreenId::Form7);
+         gui::show(ScreenId::Form7);
          QTableView* grid = listGrid();
          grid->setCurrentIndex(grid->model()->index(0, 1));
          grid->model()->setData(grid->model()->index(0, 1), longText);
@@ -220,7 +220,7 @@ protected:
     bool succeeded(const Action& action) const
     {
         for (const test::Box& box : boxes.boxes())
-            if (box.kind == ui::BoxKind::Error || box.kind == ui::BoxKind::Warning)
+            if (box.kind == gui::BoxKind::Error || box.kind == gui::BoxKind::Warning)
                 return false;
         if (action.successPrompt.isEmpty())
             return true;
@@ -259,7 +259,7 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
         if (!ok) {
             ASSERT_FALSE(boxes.boxes().empty());
             const test::Box& told = boxes.boxes().back();
-            EXPECT_EQ(told.kind, ui::BoxKind::Error);
+            EXPECT_EQ(told.kind, gui::BoxKind::Error);
             bool named = false;
             for (const std::string& description : descriptionsOf(fault, action))
                 named = named || told.prompt.contains(QString::fromStdString(description));

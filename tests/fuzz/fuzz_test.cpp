@@ -3,11 +3,12 @@
 // names, and texts up to a megabyte, presses the screen's button, and checks the records file
 // against a model of what those entries name. Nothing may crash, and no row the entries do not
 // name may change. KESTRAN_FUZZ_SEED replays a run; KESTRAN_FUZZ_SECONDS makes it longer.
+#include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "platform/ui/Entries.h"
-#include "platform/db/Connection.h"
-#include "platform/ui/Screens.h"
+#include "gui/Entries.h"
+#include "db/Connection.h"
+#include "gui/Screens.h"
 #include "store/Ids.h"
 #include "store/Password.h"
 #include "store/Schema.h"
@@ -39,8 +40,8 @@ namespace {
 
 using test::box;
 using test::Box;
-using ui::BoxKind;
-using ui::ScreenId;
+using gui::BoxKind;
+using gui::ScreenId;
 
 // A table's rows by ID (by rowid for the accounts, which have no ID), each without its key.
 using Row = std::vector<std::string>;
@@ -295,17 +296,6 @@ std::uint32_t fromEnvironment(const char* name, std::uint32_t fallback)
     return value && *value ? static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-const Box loginAccepted = box("Login successful!", BoxKind::Information, "Success");
-const Box loginRefused = box("Invalid username or password.", BoxKind::Error, "Login Failed");
-const Box loginEmpty = box("Please enter both username and password.", BoxKind::Warning, "Input Required");
-const Box saved = box("Success", BoxKind::Information, "Record Saved");
-const Box allFields = box("All fields must be filled", BoxKind::Warning, "Input Required");
-const Box resetDone = box("Password has been reset successfully.", BoxKind::Information, "Success");
-const Box resetNotFound = box("User not found.", BoxKind::Warning, "Error");
-const Box updated = box("Record has been updated successfully.", BoxKind::Information, "Success");
-const Box incomplete = box("Please complete all fields.", BoxKind::Warning, "Input Error");
-const Box noStudentId = box("Enter student id  !!!!", BoxKind::Warning, "Input Required");
-const Box noTeacherId = box("Enter teacher  id  !!!!", BoxKind::Warning, "Input Required");
 
 // Qt's warnings that the run provokes thousands of times by design: the offscreen platform
 // cannot raise a window, and the grid will not edit the ID.
@@ -410,10 +400,10 @@ protected:
         return gender->currentText();
     }
 
-    ui::Screen* open(ScreenId id)
+    gui::Screen* open(ScreenId id)
     {
         boxes.clear();
-        return ui::show(id);
+        return gui::show(id);
     }
     void press(QWidget* screen, const char* button)
     {
@@ -426,7 +416,7 @@ protected:
         EXPECT_EQ(boxes.boxes(), std::vector<Box>{expected});
     }
     // The tables named are as they were before the step.
-    void expectUnchanged(const Records& after, std::initializer_list<Table Records::*> tables) const
+    void expectUnchanged(const Records& after, const std::vector<Table Records::*>& tables) const
     {
         for (Table Records::*table : tables) {
             const Changes changes = compare(now_.*table, after.*table);
@@ -445,7 +435,7 @@ protected:
         EXPECT_GT(changes.added[0], before.empty() ? 0 : before.rbegin()->first) << "a new ID";
         EXPECT_EQ(after.at(changes.added[0]), values);
     }
-    static void expectEmptied(QWidget* screen, std::initializer_list<const char*> names)
+    static void expectEmptied(QWidget* screen, const std::vector<const char*>& names)
     {
         for (const char* name : names)
             EXPECT_EQ(test::control<QLineEdit>(screen, name)->text(), "") << name;
@@ -462,30 +452,30 @@ protected:
 
     void logIn()
     {
-        ui::Screen* screen = open(ScreenId::Form2);
+        gui::Screen* screen = open(ScreenId::Form2);
         const QString name = fill(screen, "Text1", hostile_.userName(now_.users));
         const QString password =
             fill(screen, "Text2", hostile_.chance(40) ? " " + hostile_.pick(knownPasswords) : hostile_.text());
         SCOPED_TRACE(context_);
         press(screen, "Command2");
-        const QString userName = ui::withoutOuterSpaces(name);
-        if (userName.isEmpty() || ui::withoutOuterSpaces(password).isEmpty())
-            expectBox(loginEmpty);
+        const QString userName = gui::withoutOuterSpaces(name);
+        if (userName.isEmpty() || gui::withoutOuterSpaces(password).isEmpty())
+            expectBox(test::loginEmpty);
         else if (!firstAccount(userName.toStdString()))
-            expectBox(loginRefused);
+            expectBox(test::loginRefused);
         else
-            EXPECT_TRUE(boxes.boxes() == std::vector<Box>{loginAccepted} ||
-                        boxes.boxes() == std::vector<Box>{loginRefused})
+            EXPECT_TRUE(boxes.boxes() == std::vector<Box>{test::loginAccepted} ||
+                        boxes.boxes() == std::vector<Box>{test::loginRefused})
                 << testing::PrintToString(boxes.boxes());
         expectUnchanged(read(), {&Records::users, &Records::students, &Records::teachers});
     }
 
     void reset()
     {
-        ui::Screen* screen = open(ScreenId::Form3);
+        gui::Screen* screen = open(ScreenId::Form3);
         const QString userName =
-            ui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
-        const QString password = ui::withoutOuterSpaces(
+            gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
+        const QString password = gui::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
         fill(screen, "Text3", hostile_.text());
         SCOPED_TRACE(context_);
@@ -494,11 +484,11 @@ protected:
         expectUnchanged(after, {&Records::students, &Records::teachers});
         const std::optional<std::int64_t> first = firstAccount(userName.toStdString());
         if (!first) {
-            expectBox(resetNotFound);
+            expectBox(test::resetNotFound);
             expectUnchanged(after, {&Records::users});
             return;
         }
-        expectBox(resetDone);
+        expectBox(test::resetDone);
         const Changes changes = compare(now_.users, after.users);
         EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes;
         for (const auto& [key, columns] : changes.changed)
@@ -511,7 +501,7 @@ protected:
 
     void signUp()
     {
-        ui::Screen* screen = open(ScreenId::Form11);
+        gui::Screen* screen = open(ScreenId::Form11);
         fill(screen, "Text4", hostile_.text());
         const QString name =
             fill(screen, "Text1", hostile_.chance(20) ? hostile_.userName(now_.users) : hostile_.text());
@@ -521,11 +511,11 @@ protected:
         const Records after = read();
         expectUnchanged(after, {&Records::students, &Records::teachers});
         if (name.isEmpty() || password.isEmpty()) {
-            expectBox(allFields);
+            expectBox(test::allFields);
             expectUnchanged(after, {&Records::users});
             return;
         }
-        expectBox(saved);
+        expectBox(test::saved);
         const Changes changes = compare(now_.users, after.users);
         ASSERT_EQ(changes.added.size(), 1u) << changes;
         EXPECT_TRUE(changes.removed.empty() && changes.changed.empty()) << changes;
@@ -539,7 +529,7 @@ protected:
 
     // Fills each entry with a hostile text (the gender list with a random choice) and gives back
     // what each control then holds, in the order named.
-    Row fillAll(ui::Screen* screen, std::initializer_list<const char*> entries)
+    Row fillAll(gui::Screen* screen, const std::vector<const char*>& entries)
     {
         Row values;
         for (const char* name : entries)
@@ -549,53 +539,60 @@ protected:
         return values;
     }
 
-    void admit()
-    {
-        ui::Screen* screen = open(ScreenId::Form5);
-        // In the order of the student table's fields.
-        const Row values =
-            fillAll(screen, {"Text1", "Text2", "Text3", "Combo1", "Text4", "Text5", "Text6", "Text7", "Text8"});
-        SCOPED_TRACE(context_);
-        press(screen, "Command1");
-        const Records after = read();
-        expectUnchanged(after, {&Records::users, &Records::teachers});
-        // Full name, mobile number, e-mail, course and address are required.
-        if (values[0].empty() || values[4].empty() || values[5].empty() || values[6].empty() || values[8].empty()) {
-            expectBox(allFields);
-            expectUnchanged(after, {&Records::students});
-            return;
-        }
-        expectBox(saved);
-        expectOneRowAdded(now_.students, after.students, values);
-        expectEmptied(screen, {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"});
-    }
-
-    void registerTeacher()
-    {
-        ui::Screen* screen = open(ScreenId::Form8);
-        // In the order of the Teacher table's fields.
-        const Row values = fillAll(screen, {"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7"});
-        SCOPED_TRACE(context_);
-        press(screen, "Command1");
-        const Records after = read();
-        expectUnchanged(after, {&Records::users, &Records::students});
+    // The two registration screens: which entries fill which field of the new row (in the
+    // table's order), which of those are required, and what the screen empties after a save.
+    struct Registration {
+        ScreenId screen;
+        Table Records::*table;
+        std::vector<const char*> entries;
+        std::vector<std::size_t> required;
+        std::vector<const char*> emptied;
+        // Teacher registration also clears the gender; admission keeps it.
+        bool clearsGender;
+    };
+    static inline const Registration admission{
+        ScreenId::Form5, &Records::students,
+        {"Text1", "Text2", "Text3", "Combo1", "Text4", "Text5", "Text6", "Text7", "Text8"},
+        // Full name, mobile number, e-mail, course and address.
+        {0, 4, 5, 6, 8},
+        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"}, false};
+    static inline const Registration teacherRegistration{
+        ScreenId::Form8, &Records::teachers,
+        {"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7"},
         // Gender and experience may be left empty.
-        if (values[0].empty() || values[2].empty() || values[3].empty() || values[4].empty() || values[6].empty()) {
-            expectBox(allFields);
-            expectUnchanged(after, {&Records::teachers});
+        {0, 2, 3, 4, 6},
+        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"}, true};
+
+    void registerRow(const Registration& registration)
+    {
+        gui::Screen* screen = open(registration.screen);
+        const Row values = fillAll(screen, registration.entries);
+        SCOPED_TRACE(context_);
+        press(screen, "Command1");
+        const Records after = read();
+        std::vector<Table Records::*> others{&Records::users, &Records::students, &Records::teachers};
+        std::erase(others, registration.table);
+        expectUnchanged(after, others);
+        if (std::any_of(registration.required.begin(), registration.required.end(),
+                        [&](std::size_t field) { return values[field].empty(); })) {
+            expectBox(test::allFields);
+            expectUnchanged(after, {registration.table});
             return;
         }
-        expectBox(saved);
-        expectOneRowAdded(now_.teachers, after.teachers, values);
-        expectEmptied(screen, {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"});
-        EXPECT_EQ(test::control<QComboBox>(screen, "Combo1")->currentIndex(), -1);
+        expectBox(test::saved);
+        expectOneRowAdded(now_.*registration.table, after.*registration.table, values);
+        expectEmptied(screen, registration.emptied);
+        if (registration.clearsGender)
+            EXPECT_EQ(test::control<QComboBox>(screen, "Combo1")->currentIndex(), -1);
     }
+    void admit() { registerRow(admission); }
+    void registerTeacher() { registerRow(teacherRegistration); }
 
     void update()
     {
-        ui::Screen* screen = open(ScreenId::Form6);
+        gui::Screen* screen = open(ScreenId::Form6);
         auto* fieldBox = test::control<QComboBox>(screen, "Combo1");
-        const QString idEntry = ui::withoutOuterSpaces(fill(screen, "Text1", hostile_.idEntry(now_.students)));
+        const QString idEntry = gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.idEntry(now_.students)));
         if (hostile_.chance(20)) {
             fieldBox->setCurrentIndex(hostile_.below(fieldBox->count()));
             context_ += " Combo1=" + shown(fieldBox->currentText());
@@ -603,7 +600,7 @@ protected:
             fill(fieldBox->lineEdit(), hostile_.fieldName(), "Combo1");
         }
         const QString field = fieldBox->currentText();
-        const QString value = ui::withoutOuterSpaces(fill(screen, "Text2", hostile_.text()));
+        const QString value = gui::withoutOuterSpaces(fill(screen, "Text2", hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();
@@ -612,7 +609,7 @@ protected:
         const std::optional<std::int64_t> id = store::parseId(idEntry.toStdString());
         EXPECT_TRUE(!id || isWholeNumber(idEntry.toStdString())) << "names student " << *id;
         if (idEntry.isEmpty() || field.isEmpty() || value.isEmpty() || !id || *id == 0) {
-            expectBox(incomplete);
+            expectBox(test::incomplete);
             expectUnchanged(after, {&Records::students});
             return;
         }
@@ -629,7 +626,7 @@ protected:
             expectUnchanged(after, {&Records::students});
             return;
         }
-        expectBox(updated);
+        expectBox(test::updated);
         const auto column = static_cast<std::size_t>(named - fields.begin());
         const Changes changes = compare(now_.students, after.students);
         EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes;
@@ -643,7 +640,7 @@ protected:
 
     void remove(ScreenId id, Table Records::*table, const Box& refused)
     {
-        ui::Screen* screen = open(id);
+        gui::Screen* screen = open(id);
         const QString entry =
             fill(screen, "Text1", hostile_.idEntry(hostile_.chance(80) ? now_.*table : now_.students));
         SCOPED_TRACE(context_);
@@ -674,7 +671,7 @@ protected:
     // still pending.
     void list()
     {
-        ui::Screen* screen = open(ScreenId::Form7);
+        gui::Screen* screen = open(ScreenId::Form7);
         auto* grid = test::control<QTableView>(screen, "DataGrid1");
         QAbstractItemModel* model = grid->model();
         ASSERT_EQ(static_cast<std::size_t>(model->rowCount()), now_.students.size());
@@ -732,7 +729,7 @@ protected:
             screen->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        EXPECT_EQ(ui::loadedScreen(ScreenId::Form7), nullptr);
+        EXPECT_EQ(gui::loadedScreen(ScreenId::Form7), nullptr);
 
         const Records after = read();
         expectUnchanged(after, {&Records::users, &Records::teachers});
@@ -837,8 +834,8 @@ protected:
         std::cout << std::endl;
     }
 
-    void deleteStudent() { remove(ScreenId::Form9, &Records::students, noStudentId); }
-    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, noTeacherId); }
+    void deleteStudent() { remove(ScreenId::Form9, &Records::students, test::noStudentId); }
+    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, test::noTeacherId); }
 
     Hostile hostile_{0};
     std::vector<std::string> hashes_;
@@ -859,11 +856,11 @@ using HostileInputFaults = test::ScreenTest;
 TEST_F(HostileInputFaults, AResetTouchesOnlyTheAccountWithTheWholeName)
 {
     records.exec("INSERT INTO users VALUES ('x' || char(0) || 'a', 'old')");
-    ui::Screen* screen = ui::show(ScreenId::Form3);
+    gui::Screen* screen = gui::show(ScreenId::Form3);
     test::control<QLineEdit>(screen, "Text1")->setText(QString("x") + QChar(0) + "b");
     test::control<QLineEdit>(screen, "Text2")->setText("new");
     test::click(screen, "Command1");
-    EXPECT_EQ(boxes.boxes(), std::vector<Box>{resetNotFound});
+    EXPECT_EQ(boxes.boxes(), std::vector<Box>{test::resetNotFound});
     EXPECT_EQ(records.rows("SELECT Password FROM users"), (test::Rows{{"old"}}));
 }
 
@@ -871,7 +868,7 @@ TEST_F(HostileInputFaults, TheListKeepsALongCellThatWasOnlyOpened)
 {
     records.exec("INSERT INTO student (Name, Course) VALUES (printf('%.*c', 40000, 'n'), 'Art');"
                  "INSERT INTO student (Name, Course) VALUES ('Bob', 'Law')");
-    ui::Screen* screen = ui::show(ScreenId::Form7);
+    gui::Screen* screen = gui::show(ScreenId::Form7);
     auto* grid = test::control<QTableView>(screen, "DataGrid1");
     const QModelIndex name = grid->model()->index(0, 1);
     grid->scrollTo(name);

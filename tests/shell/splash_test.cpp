@@ -2,7 +2,7 @@
 // screen.
 #include "ScreenTest.h"
 
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 #include "shell/Form1.h"
 
 #include <QCoreApplication>
@@ -17,13 +17,8 @@ class Splash : public test::ScreenTest {
 protected:
     Form1* splash()
     {
-        ui::show(ui::ScreenId::Form1);
-        return ui::loaded<Form1>(ui::ScreenId::Form1);
-    }
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        gui::show(gui::ScreenId::Form1);
+        return gui::loaded<Form1>(gui::ScreenId::Form1);
     }
 };
 
@@ -47,27 +42,27 @@ TEST_F(Splash, FillsInTwentyTicksThenHandsOverToTheLoginScreen)
             EXPECT_EQ(label->text(), expected.at(tick)) << "tick " << tick;
         }
     }
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form2), nullptr);
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form1), form);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form2), nullptr);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form1), form);
 
     form->Timer1_Timer();
     EXPECT_EQ(label->text(), "Loading...100%");
     EXPECT_EQ(bar->value(), 100);
     EXPECT_FALSE(timer->isActive()) << "no tick after the last";
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form1), nullptr);
-    ui::Screen* login = ui::loadedScreen(ui::ScreenId::Form2);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form1), nullptr);
+    gui::Screen* login = gui::loadedScreen(gui::ScreenId::Form2);
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->windowTitle(), "Form2");
     EXPECT_TRUE(login->isVisible());
-    settle();
+    test::settle();
     EXPECT_EQ(programEnds, 0);
 }
 
 TEST_F(Splash, TheTimerDrivesItToTheLoginScreen)
 {
     splash();
-    EXPECT_TRUE(QTest::qWaitFor([] { return ui::loadedScreen(ui::ScreenId::Form2) != nullptr; }, 10000));
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form1), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return gui::loadedScreen(gui::ScreenId::Form2) != nullptr; }, 10000));
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form1), nullptr);
 }
 
 TEST_F(Splash, ClosingItBeforeTheEndEndsTheProgramWithNoLoginScreen)
@@ -76,11 +71,11 @@ TEST_F(Splash, ClosingItBeforeTheEndEndsTheProgramWithNoLoginScreen)
     for (int tick = 1; tick <= 7; ++tick)
         form->Timer1_Timer();
     form->close();
-    settle();
+    test::settle();
     EXPECT_EQ(programEnds, 1);
     QTest::qWait(600);
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form2), nullptr);
-    EXPECT_EQ(ui::loadedCount(), 0);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form2), nullptr);
+    EXPECT_EQ(gui::loadedCount(), 0);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // file refuses or someone else got there first.
 #include "ScreenTest.h"
 
-#include "platform/db/Connection.h"
-#include "platform/ui/DataControl.h"
-#include "platform/ui/Screens.h"
+#include "db/Connection.h"
+#include "gui/DataControl.h"
+#include "gui/Screens.h"
 #include "students/Form7.h"
 
 #include <QCoreApplication>
@@ -36,8 +36,8 @@ protected:
     }
     Form7* open()
     {
-        ui::show(ui::ScreenId::Form7);
-        return ui::loaded<Form7>(ui::ScreenId::Form7);
+        gui::show(gui::ScreenId::Form7);
+        return gui::loaded<Form7>(gui::ScreenId::Form7);
     }
     static QTableView* grid(Form7* form) { return test::control<QTableView>(form, "DataGrid1"); }
     static QAbstractItemModel* model(Form7* form) { return grid(form)->model(); }
@@ -72,11 +72,6 @@ protected:
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 };
 
 TEST_F(StudentListScreen, AnEmptyTableShowsItsHeadingsAndNoRows)
@@ -84,7 +79,7 @@ TEST_F(StudentListScreen, AnEmptyTableShowsItsHeadingsAndNoRows)
     Form7* form = open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Form7");
-    EXPECT_EQ(test::control<ui::DataControl>(form, "Adodc1")->caption(), "Adodc1");
+    EXPECT_EQ(test::control<gui::DataControl>(form, "Adodc1")->caption(), "Adodc1");
     EXPECT_EQ(form->focusWidget(), test::control<QPushButton>(form, "Command1")) << "the screen opens on Cancel";
     EXPECT_EQ(headings(form), studentFields);
     EXPECT_EQ(model(form)->rowCount(), 0);
@@ -170,7 +165,7 @@ TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
         EXPECT_TRUE(boxes.boxes().empty());
 
         test::click(form, "Command1");
-        settle();
+        test::settle();
         EXPECT_EQ(cell(open(), 0, NameColumn), typed) << "a fresh load shows it";
         test::unloadAllScreens();
     }
@@ -189,11 +184,11 @@ TEST_F(StudentListScreen, AnEditStillPendingWhenTheScreenGoesIsWritten)
         QTest::keyClick(grid(form), Qt::Key_Down);
         typeInCell(form, 1, NameColumn, "Bobby");
         unload(form);
-        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr);
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
         EXPECT_EQ(db::Connection::openCount(), 0) << "the list's connection goes with the screen";
         EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Ann"}, {"Bobby"}}));
         EXPECT_TRUE(boxes.boxes().empty());
-        settle();
+        test::settle();
     }
 }
 
@@ -219,7 +214,7 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
         clickBar(form, "MoveNext");
         EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), c.fileAfter) << c.meanwhile;
         ASSERT_EQ(boxes.boxes().size(), 1u) << c.meanwhile;
-        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, ui::BoxKind::Error, "Record Not Saved"));
+        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, gui::BoxKind::Error, "Record Not Saved"));
         EXPECT_EQ(cell(form, 0, NameColumn), c.shown) << "the grid shows what the file holds";
         boxes.clear();
         test::unloadAllScreens();
@@ -239,7 +234,7 @@ TEST_F(StudentListScreen, AValueTheFileRefusesIsReportedAndTheFileValueShown)
     typeInCell(form, 0, 4, "Female");
     QTest::keyClick(grid(form), Qt::Key_Down);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0], test::box("Error: a name has no digits", ui::BoxKind::Error, "Database Error"));
+    EXPECT_EQ(boxes.boxes()[0], test::box("Error: a name has no digits", gui::BoxKind::Error, "Database Error"));
     EXPECT_EQ(boxes.boxes()[0].openConnections, 1) << "the list's own connection, and no other";
     EXPECT_EQ(records.rows("SELECT Name, Gender, Course FROM student ORDER BY ID"),
               (Rows{{"Ann", "<null>", "Law"}, {"Bob", "<null>", "Art"}}))
@@ -264,15 +259,15 @@ TEST_F(StudentListScreen, AMissingFileOrTableIsReportedAndTheScreenStillWorks)
         Form7* form = open();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, ui::BoxKind::Error, "Database Error"));
+        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, gui::BoxKind::Error, "Database Error"));
         EXPECT_EQ(boxes.boxes()[0].openConnections, 0);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(model(form)->rowCount(), 0);
         EXPECT_EQ(model(form)->columnCount(), 0);
         clickBar(form, "MoveLast");
         test::click(form, "Command1");
-        EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr) << "Cancel works";
-        settle();
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr) << "Cancel works";
+        test::settle();
         boxes.clear();
     }
 }
@@ -283,15 +278,15 @@ TEST_F(StudentListScreen, ShowsTheTableAsLoadedAndHoldsItsConnectionUntilCancel)
     Form7* form = open();
     EXPECT_EQ(db::Connection::openCount(), 1);
     admit({"Bob"});
-    EXPECT_EQ(ui::show(ui::ScreenId::Form7), form) << "shown again while loaded: the same screen";
+    EXPECT_EQ(gui::show(gui::ScreenId::Form7), form) << "shown again while loaded: the same screen";
     EXPECT_EQ(model(form)->rowCount(), 1) << "no refresh while loaded";
 
     test::click(form, "Command1");
     EXPECT_EQ(db::Connection::openCount(), 0);
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form7), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr) << "Cancel goes back to the main menu";
-    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
-    settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr) << "Cancel goes back to the main menu";
+    EXPECT_TRUE(gui::loadedScreen(gui::ScreenId::Form4)->isVisible());
+    test::settle();
     form = open();
     EXPECT_EQ(model(form)->rowCount(), 2);
     EXPECT_EQ(cell(form, 1, NameColumn), "Bob");

@@ -1,8 +1,8 @@
 // The list's rows and their writing back, against a real records file, without a screen.
 #include "TempRecords.h"
 
-#include "platform/db/Connection.h"
-#include "platform/db/Error.h"
+#include "db/Connection.h"
+#include "db/Error.h"
 #include "store/StudentList.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 // its controls.
 #pragma once
 
+#include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ protected:
     StudentScreenTest()
     {
         // The menu is its own screen; these tests only look at whether it is brought up.
-        ui::registerScreen(ui::ScreenId::Form4, [] { return new ui::Screen(ui::ScreenId::Form4); });
+        standIn(gui::ScreenId::Form4);
     }
 
     // Students 7, 12 and -5 (a row number below zero is a row number all the same).
@@ -60,18 +61,7 @@ protected:
         addThreeStudents();
     }
 
-    template <class T>
-    T* open(ui::ScreenId id)
-    {
-        ui::show(id);
-        return ui::loaded<T>(id);
-    }
 
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 
     static QString text(QWidget* screen, const char* name) { return control<QLineEdit>(screen, name)->text(); }
 };

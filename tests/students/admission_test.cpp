@@ -2,7 +2,7 @@
 // order of closing and telling, store failures, and "Back".
 #include "StudentScreens.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 #include "store/Setup.h"
 #include "students/Form5.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using test::box;
 using test::Rows;
-using ui::BoxKind;
+using gui::BoxKind;
 
 // The nine entries in the order the row's fields take them (gender: the chosen item, or -1).
 struct Entries {
@@ -31,7 +31,7 @@ class Admission : public test::StudentScreenTest {
 protected:
     Form5* form = nullptr;
 
-    void SetUp() override { form = open<Form5>(ui::ScreenId::Form5); }
+    void SetUp() override { form = test::open<Form5>(gui::ScreenId::Form5); }
 
     void fill(const Entries& e)
     {
@@ -98,7 +98,7 @@ TEST_F(Admission, EachOfTheFiveRequiredEntriesLeftEmptyGetsTheWarningAndAddsNoth
         fill(e);
         boxes.clear();
         test::click(form, "Command1");
-        EXPECT_EQ(boxes.boxes(), (std::vector{box("All fields must be filled", BoxKind::Warning, "Input Required")}))
+        EXPECT_EQ(boxes.boxes(), (std::vector{test::allFields}))
             << c.what;
         EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << c.what;
         EXPECT_EQ(entries(), typed(e)) << c.what << ": the entries stay as typed";
@@ -107,7 +107,7 @@ TEST_F(Admission, EachOfTheFiveRequiredEntriesLeftEmptyGetsTheWarningAndAddsNoth
     fill({"", "", "", -1, "", "", "", "", ""});
     boxes.clear();
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("All fields must be filled", BoxKind::Warning, "Input Required")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::allFields}));
     EXPECT_TRUE(students().empty());
 }
 
@@ -115,14 +115,14 @@ TEST_F(Admission, AddsOneRowWithTheNineEntriesThenEmptiesTheBoxesButKeepsTheGend
 {
     fill(complete);
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Success", BoxKind::Information, "Record Saved")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::saved}));
     EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << "the connection is closed before the box";
     EXPECT_EQ(students(), (Rows{row("1", complete)}));
     EXPECT_EQ(entries(), QStringList(8, QString()));
     EXPECT_EQ(combo()->currentText(), "Female");
 
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes().back(), box("All fields must be filled", BoxKind::Warning, "Input Required"))
+    EXPECT_EQ(boxes.boxes().back(), test::allFields)
         << "the emptied boxes are missing again";
 
     // Only the required ones, no gender: the other four get empty text, not nothing.
@@ -141,7 +141,7 @@ TEST_F(Admission, StoresEveryEntryAsTypedSpacesAndHostileTextIncluded)
                         "[Course]", "1'); DELETE FROM student; --", "  "};
     fill(asTyped);
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Success", BoxKind::Information, "Record Saved")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::saved}));
     EXPECT_EQ(students(), (Rows{row("1", asTyped)}));
 }
 
@@ -187,12 +187,12 @@ TEST_F(Admission, BackDiscardsTheTypingAndTheNextVisitStartsAfresh)
 {
     fill(complete);
     test::click(form, "Command2");
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form5), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
-    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
-    settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form5), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    EXPECT_TRUE(gui::loadedScreen(gui::ScreenId::Form4)->isVisible());
+    test::settle();
 
-    form = open<Form5>(ui::ScreenId::Form5);
+    form = test::open<Form5>(gui::ScreenId::Form5);
     EXPECT_EQ(entries(), QStringList(8, QString()));
     EXPECT_EQ(combo()->count(), 2) << "one Male and one Female";
     EXPECT_EQ(combo()->findText("Male"), 0);

@@ -2,7 +2,7 @@
 // closing and telling, store failures, and "Back".
 #include "StudentScreens.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 #include "students/Form9.h"
 
 #include <QGuiApplication>
@@ -14,9 +14,9 @@ namespace {
 
 using test::box;
 using test::Rows;
-using ui::BoxKind;
+using gui::BoxKind;
 
-const test::Box enterId = box("Enter student id  !!!!", BoxKind::Warning, "Input Required");
+const test::Box& enterId = test::noStudentId;
 
 class Deletion : public test::StudentScreenTest {
 protected:
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         addThreeStudents();
-        form = open<Form9>(ui::ScreenId::Form9);
+        form = test::open<Form9>(gui::ScreenId::Form9);
     }
     void remove(const QString& id)
     {
@@ -39,7 +39,7 @@ protected:
         return rows;
     }
     // No icon, and the application title for want of one of its own.
-    static test::Box success() { return box("success", BoxKind::None, QGuiApplication::applicationDisplayName()); }
+    static test::Box success() { return test::deleted(); }
 };
 
 TEST_F(Deletion, OpensWithTheFocusInTheIdEntry)
@@ -103,11 +103,11 @@ TEST_F(Deletion, BackDiscardsTheEntryAndTheNextVisitStartsEmpty)
 {
     test::type(form, "Text1", "12");
     test::click(form, "Command2");
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form9), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
-    settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form9), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    test::settle();
 
-    form = open<Form9>(ui::ScreenId::Form9);
+    form = test::open<Form9>(gui::ScreenId::Form9);
     EXPECT_EQ(text(form, "Text1"), "");
     EXPECT_EQ(students().size(), 3u) << "nothing deleted";
 }

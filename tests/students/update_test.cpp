@@ -3,11 +3,12 @@
 // with the store's description, and "Back".
 #include "StudentScreens.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 #include "store/Setup.h"
 #include "students/Form6.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -16,10 +17,10 @@ namespace {
 
 using test::box;
 using test::Rows;
-using ui::BoxKind;
+using gui::BoxKind;
 
-const test::Box updated = box("Record has been updated successfully.", BoxKind::Information, "Success");
-const test::Box incomplete = box("Please complete all fields.", BoxKind::Warning, "Input Error");
+using test::incomplete;
+using test::updated;
 
 class Update : public test::StudentScreenTest {
 protected:
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         addThreeStudents();
-        form = open<Form6>(ui::ScreenId::Form6);
+        form = test::open<Form6>(gui::ScreenId::Form6);
     }
 
     QComboBox* combo() { return test::control<QComboBox>(form, "Combo1"); }
@@ -215,11 +216,11 @@ TEST_F(Update, BackDiscardsTheEntriesAndTheNextVisitStartsAtCombo1)
 {
     update("12", "Course", "Music");
     test::click(form, "Command2");
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form6), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
-    settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form6), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    test::settle();
 
-    form = open<Form6>(ui::ScreenId::Form6);
+    form = test::open<Form6>(gui::ScreenId::Form6);
     EXPECT_EQ(text(form, "Text1"), "");
     EXPECT_EQ(text(form, "Text2"), "");
     EXPECT_EQ(combo()->currentText(), "Combo1");

@@ -1,6 +1,6 @@
 #include "BoxRecorder.h"
 
-#include "platform/db/Connection.h"
+#include "db/Connection.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ void PrintTo(const Box& box, std::ostream* out)
 
 BoxRecorder::BoxRecorder()
 {
-    previous_ = ui::setBoxHandler([this](const QString& prompt, ui::BoxKind kind, const QString& title) {
+    previous_ = gui::setBoxHandler([this](const QString& prompt, gui::BoxKind kind, const QString& title) {
         boxes_.push_back(Box{prompt, kind, title, db::Connection::openCount()});
         if (onBox)
             onBox(boxes_.back());
@@ -28,7 +28,7 @@ BoxRecorder::BoxRecorder()
 
 BoxRecorder::~BoxRecorder()
 {
-    ui::setBoxHandler(std::move(previous_));
+    gui::setBoxHandler(std::move(previous_));
 }
 
 void type(QWidget* screen, const char* name, const QString& text)
@@ -51,7 +51,7 @@ void click(QWidget* screen, const char* name)
 void unloadAllScreens()
 {
     for (int id = 1; id <= 11; ++id)
-        ui::unload(static_cast<ui::ScreenId>(id));
+        gui::unload(static_cast<gui::ScreenId>(id));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }

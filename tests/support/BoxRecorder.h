@@ -3,8 +3,8 @@
 // closed its connection before or after telling the user.
 #pragma once
 
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/Screens.h"
+#include "gui/MessageBox.h"
+#include "gui/Screens.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +18,7 @@ namespace test {
 
 struct Box {
     QString prompt;
-    ui::BoxKind kind;
+    gui::BoxKind kind;
     QString title;
     int openConnections = 0;
 
@@ -31,7 +31,7 @@ struct Box {
 void PrintTo(const Box& box, std::ostream* out);
 
 // A box as a test expects it; the open-connection count is not compared.
-inline Box box(const QString& prompt, ui::BoxKind kind, const QString& title)
+inline Box box(const QString& prompt, gui::BoxKind kind, const QString& title)
 {
     return Box{prompt, kind, title, 0};
 }
@@ -51,7 +51,7 @@ public:
 
 private:
     std::vector<Box> boxes_;
-    ui::BoxHandler previous_;
+    gui::BoxHandler previous_;
 };
 
 // Finds a control of a screen by its design name; fails the test when it is not there.

@@ -1,6 +1,6 @@
 #include "TempRecords.h"
 
-#include "platform/db/DataSource.h"
+#include "db/DataSource.h"
 #include "store/ConnectionStrings.h"
 #include "store/Setup.h"
 

@@ -1,6 +1,6 @@
 // Every test program runs its tests inside one Qt application on the offscreen platform, set up
 // as the program sets itself up, and pointed away from the real records file.
-#include "platform/db/DataSource.h"
+#include "db/DataSource.h"
 #include "shell/Application.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 // The teacher deletion screen: which ID entries name a row, what is deleted, and how a records
 // file that refuses the deletion is reported.
+#include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "platform/db/Connection.h"
-#include "platform/ui/Screens.h"
+#include "db/Connection.h"
+#include "gui/Screens.h"
 #include "teachers/Form10.h"
 
 #include <QGuiApplication>
@@ -23,19 +24,15 @@ protected:
     {
         // The main menu belongs to another folder; a plain screen in its slot shows where "Back"
         // leads.
-        ui::registerScreen(ui::ScreenId::Form4, [] { return new ui::Screen(ui::ScreenId::Form4); });
+        standIn(gui::ScreenId::Form4);
         records.exec("INSERT INTO Teacher (ID, Name) VALUES (5, 'Five'), (7, 'Seven'), (12, 'Twelve'), "
                      "(40000, 'Forty thousand')");
     }
 
-    Form10* open()
-    {
-        ui::show(ui::ScreenId::Form10);
-        return ui::loaded<Form10>(ui::ScreenId::Form10);
-    }
+    Form10* open() { return test::open<Form10>(gui::ScreenId::Form10); }
     Rows ids() const { return records.rows("SELECT ID FROM Teacher ORDER BY ID"); }
-    static test::Box success() { return box("success", ui::BoxKind::None, QGuiApplication::applicationDisplayName()); }
-    static test::Box warning() { return box("Enter teacher  id  !!!!", ui::BoxKind::Warning, "Input Required"); }
+    static test::Box success() { return test::deleted(); }
+    static test::Box warning() { return test::noTeacherId; }
 };
 
 TEST_F(Deletion, OpensWithTheFocusOnBack)
@@ -116,7 +113,7 @@ TEST_F(Deletion, AFileWithoutTheTableIsReported)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: no such table: teacher", ui::BoxKind::Error, "Database Error")});
+    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: no such table: teacher", gui::BoxKind::Error, "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "7");
 }
@@ -129,7 +126,7 @@ TEST_F(Deletion, AMissingFileIsReported)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: unable to open database file", ui::BoxKind::Error,
+    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: unable to open database file", gui::BoxKind::Error,
                                              "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(records.file())) << "the program creates no file";
@@ -142,9 +139,9 @@ TEST_F(Deletion, BackUnloadsItAndTheNextVisitStartsEmpty)
 
     test::click(form, "Command2");
 
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form10), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
-    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form10), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    EXPECT_TRUE(gui::loadedScreen(gui::ScreenId::Form4)->isVisible());
     EXPECT_EQ(ids(), kAll);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(test::control<QLineEdit>(open(), "Text1")->text(), "");

@@ -1,9 +1,10 @@
 // The teacher registration screen: what it takes as required, what it writes, what it clears,
 // and how a records file that refuses the row is reported.
+#include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "platform/db/Connection.h"
-#include "platform/ui/Screens.h"
+#include "db/Connection.h"
+#include "gui/Screens.h"
 #include "teachers/Form8.h"
 
 #include <QComboBox>
@@ -30,14 +31,10 @@ protected:
     {
         // The main menu belongs to another folder; a plain screen in its slot shows where "Back"
         // leads.
-        ui::registerScreen(ui::ScreenId::Form4, [] { return new ui::Screen(ui::ScreenId::Form4); });
+        standIn(gui::ScreenId::Form4);
     }
 
-    Form8* open()
-    {
-        ui::show(ui::ScreenId::Form8);
-        return ui::loaded<Form8>(ui::ScreenId::Form8);
-    }
+    Form8* open() { return test::open<Form8>(gui::ScreenId::Form8); }
     QComboBox* gender(Form8* form) { return test::control<QComboBox>(form, "Combo1"); }
     QString text(Form8* form, const char* name) { return test::control<QLineEdit>(form, name)->text(); }
 
@@ -101,7 +98,7 @@ TEST_P(RequiredEntry, MissingGivesTheWarningAndWritesNothing)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("All fields must be filled", ui::BoxKind::Warning, "Input Required")});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::allFields});
     EXPECT_EQ(boxes.boxes().front().openConnections, 0) << "no database work before the warning";
     EXPECT_TRUE(records.rows("SELECT * FROM Teacher").empty());
     for (const char* name : kEntries)
@@ -123,7 +120,7 @@ TEST_F(Registration, SavesTheRowThenEmptiesTheScreen)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Success", ui::BoxKind::Information, "Record Saved")});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
     EXPECT_EQ(boxes.boxes().front().openConnections, 0) << "the connection is closed before the box";
     EXPECT_EQ(records.rows(kSelectTeachers),
               (Rows{{"Asha Rao", "Female", "9876543210", "asha@school.in", "Physics", "12 years", "4 Lake Road"}}));
@@ -135,7 +132,7 @@ TEST_F(Registration, SavesTheRowThenEmptiesTheScreen)
 
     boxes.clear();
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), std::vector{box("All fields must be filled", ui::BoxKind::Warning, "Input Required")});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::allFields});
     EXPECT_EQ(records.rows("SELECT * FROM Teacher").size(), 1u);
 }
 
@@ -147,7 +144,7 @@ TEST_F(Registration, GenderAndExperienceMayBeLeftEmptyAndAreStoredAsEmptyText)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Success", ui::BoxKind::Information, "Record Saved")});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
     EXPECT_EQ(records.rows("SELECT Gender, Experience, typeof(Gender), typeof(Experience) FROM Teacher"),
               (Rows{{"", "", "text", "text"}}));
 }
@@ -161,7 +158,7 @@ TEST_F(Registration, KeepsSpacesAndQuotesAsTyped)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Success", ui::BoxKind::Information, "Record Saved")});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
     EXPECT_EQ(records.rows("SELECT Name, Gender, Field, Address FROM Teacher"),
               (Rows{{"  D'Souza, \"Ann\"  ", "Male", "x'); DROP TABLE Teacher; --", "   "}}));
 }
@@ -187,9 +184,9 @@ TEST_F(Registration, BackUnloadsItAndTheNextVisitStartsAfresh)
 
     test::click(form, "Command2");
 
-    EXPECT_EQ(ui::loadedScreen(ui::ScreenId::Form8), nullptr);
-    ASSERT_NE(ui::loadedScreen(ui::ScreenId::Form4), nullptr);
-    EXPECT_TRUE(ui::loadedScreen(ui::ScreenId::Form4)->isVisible());
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form8), nullptr);
+    ASSERT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    EXPECT_TRUE(gui::loadedScreen(gui::ScreenId::Form4)->isVisible());
     EXPECT_TRUE(records.rows("SELECT * FROM Teacher").empty());
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -229,13 +226,13 @@ TEST_P(RefusedRegistration, IsReportedAndKeepsTheEntries)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box(QString("Error: ") + GetParam().description, ui::BoxKind::Error,
+    EXPECT_EQ(boxes.boxes(), std::vector{box(QString("Error: ") + GetParam().description, gui::BoxKind::Error,
                                              "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(text(form, "Text1"), "Asha Rao");
     EXPECT_EQ(text(form, "Text7"), "4 Lake Road");
     EXPECT_EQ(gender(form)->currentText(), "Female");
-    EXPECT_NE(ui::loadedScreen(ui::ScreenId::Form8), nullptr);
+    EXPECT_NE(gui::loadedScreen(gui::ScreenId::Form8), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

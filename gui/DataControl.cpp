@@ -1,10 +1,10 @@
-#include "platform/ui/DataControl.h"
+#include "gui/DataControl.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
-namespace ui {
+namespace gui {
 
 DataControl::DataControl(QWidget* parent) : QWidget(parent)
 {
@@ -63,4 +63,4 @@ void DataControl::setCaption(const QString& caption)
     caption_->setText(caption);
 }
 
-} // namespace ui
+} // namespace gui

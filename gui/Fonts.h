@@ -2,8 +2,8 @@
 // to a free face of the same character, so the designs keep their own face names.
 #pragma once
 
-namespace ui {
+namespace gui {
 
 void installFontSubstitutions();
 
-} // namespace ui
+} // namespace gui

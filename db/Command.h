@@ -2,7 +2,7 @@
 // connection and text, append its parameters, Execute.
 #pragma once
 
-#include "platform/db/Value.h"
+#include "db/Value.h"
 
 #include <cstdint>
 #include <string>

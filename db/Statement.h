@@ -2,7 +2,7 @@
 // a lock on the file or a connection from closing.
 #pragma once
 
-#include "platform/db/Value.h"
+#include "db/Value.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "platform/db/DataSource.h"
+#include "db/DataSource.h"
 
-#include "platform/db/Error.h"
+#include "db/Error.h"
 
 #include <sqlite3.h>
 

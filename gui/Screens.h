@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace gui {
 
 enum class ScreenId { Form1 = 1, Form2, Form3, Form4, Form5, Form6, Form7, Form8, Form9, Form10, Form11 };
 
@@ -34,7 +34,8 @@ private:
 };
 
 using ScreenFactory = std::function<Screen*()>;
-void registerScreen(ScreenId id, ScreenFactory factory);
+// Returns the factory it replaced, so that a stand-in can be taken out again.
+ScreenFactory registerScreen(ScreenId id, ScreenFactory factory);
 
 // The shown screen; nullptr only for a screen this build has no design for.
 Screen* show(ScreenId id);
@@ -53,4 +54,4 @@ int loadedCount();
 // something of its own there.
 void setProgramEndHandler(std::function<void()> handler);
 
-} // namespace ui
+} // namespace gui

@@ -1,9 +1,9 @@
-#include "platform/ui/MessageBox.h"
+#include "gui/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace ui {
+namespace gui {
 
 namespace {
 
@@ -54,4 +54,4 @@ BoxHandler setBoxHandler(BoxHandler handler)
     return previous;
 }
 
-} // namespace ui
+} // namespace gui

@@ -1,9 +1,9 @@
-#include "platform/ui/Fonts.h"
+#include "gui/Fonts.h"
 
 #include <QFont>
 #include <QStringList>
 
-namespace ui {
+namespace gui {
 
 void installFontSubstitutions()
 {
@@ -25,4 +25,4 @@ void installFontSubstitutions()
         QFont::insertSubstitutions(face, sans);
 }
 
-} // namespace ui
+} // namespace gui

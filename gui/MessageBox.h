@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace gui {
 
 enum class BoxKind { Information, Warning, Error, None };
 
@@ -23,4 +23,4 @@ void reportStoreFailure(const QString& description);
 using BoxHandler = std::function<void(const QString& prompt, BoxKind kind, const QString& title)>;
 BoxHandler setBoxHandler(BoxHandler handler);
 
-} // namespace ui
+} // namespace gui

@@ -1,4 +1,4 @@
-#include "platform/ui/Screens.h"
+#include "gui/Screens.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -6,8 +6,9 @@
 #include <QTimer>
 
 #include <array>
+#include <utility>
 
-namespace ui {
+namespace gui {
 
 namespace {
 
@@ -69,9 +70,9 @@ void Screen::closeEvent(QCloseEvent* event)
     endProgramIfNothingLoaded();
 }
 
-void registerScreen(ScreenId id, ScreenFactory factory)
+ScreenFactory registerScreen(ScreenId id, ScreenFactory factory)
 {
-    slotFor(id).factory = std::move(factory);
+    return std::exchange(slotFor(id).factory, std::move(factory));
 }
 
 Screen* show(ScreenId id)
@@ -123,4 +124,4 @@ void setProgramEndHandler(std::function<void()> handler)
     programEndHandler() = std::move(handler);
 }
 
-} // namespace ui
+} // namespace gui

@@ -1,8 +1,8 @@
-#include "platform/db/Command.h"
+#include "db/Command.h"
 
-#include "platform/db/Connection.h"
-#include "platform/db/Error.h"
-#include "platform/db/Statement.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Statement.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // on a statement, look at Eof, read or set Fields by name, AddNew and Update to write.
 #pragma once
 
-#include "platform/db/Value.h"
+#include "db/Value.h"
 
 #include <cstdint>
 #include <memory>

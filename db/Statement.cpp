@@ -1,6 +1,6 @@
-#include "platform/db/Statement.h"
+#include "db/Statement.h"
 
-#include "platform/db/Error.h"
+#include "db/Error.h"
 
 #include <sqlite3.h>
 

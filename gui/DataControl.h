@@ -8,7 +8,7 @@
 class QLabel;
 class QToolButton;
 
-namespace ui {
+namespace gui {
 
 class DataControl : public QWidget {
     Q_OBJECT
@@ -31,4 +31,4 @@ private:
     QLabel* caption_;
 };
 
-} // namespace ui
+} // namespace gui

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace ui {
+namespace gui {
 
 inline QString withoutOuterSpaces(const QString& text)
 {
@@ -17,4 +17,4 @@ inline QString withoutOuterSpaces(const QString& text)
     return text.sliced(first, end - first);
 }
 
-} // namespace ui
+} // namespace gui

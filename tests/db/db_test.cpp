@@ -2,11 +2,11 @@
 // descriptions its failures carry.
 #include "TempRecords.h"
 
-#include "platform/db/Command.h"
-#include "platform/db/Connection.h"
-#include "platform/db/DataSource.h"
-#include "platform/db/Error.h"
-#include "platform/db/Recordset.h"
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 
 #include <gtest/gtest.h>

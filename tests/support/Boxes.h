@@ -1,0 +1,29 @@
+// The boxes the screens show, word for word, as the tests expect them.
+#pragma once
+
+#include "BoxRecorder.h"
+
+#include <QGuiApplication>
+
+namespace test {
+
+inline const Box loginAccepted = box("Login successful!", gui::BoxKind::Information, "Success");
+inline const Box loginRefused = box("Invalid username or password.", gui::BoxKind::Error, "Login Failed");
+inline const Box loginEmpty = box("Please enter both username and password.", gui::BoxKind::Warning, "Input Required");
+// Sign-up, admission and teacher registration.
+inline const Box saved = box("Success", gui::BoxKind::Information, "Record Saved");
+inline const Box allFields = box("All fields must be filled", gui::BoxKind::Warning, "Input Required");
+inline const Box resetDone = box("Password has been reset successfully.", gui::BoxKind::Information, "Success");
+inline const Box resetNotFound = box("User not found.", gui::BoxKind::Warning, "Error");
+inline const Box updated = box("Record has been updated successfully.", gui::BoxKind::Information, "Success");
+inline const Box incomplete = box("Please complete all fields.", gui::BoxKind::Warning, "Input Error");
+inline const Box noStudentId = box("Enter student id  !!!!", gui::BoxKind::Warning, "Input Required");
+inline const Box noTeacherId = box("Enter teacher  id  !!!!", gui::BoxKind::Warning, "Input Required");
+
+// The deletions' box: no icon, and the application title for want of one of its own.
+inline Box deleted()
+{
+    return box("success", gui::BoxKind::None, QGuiApplication::applicationDisplayName());
+}
+
+} // namespace test
