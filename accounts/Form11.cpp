@@ -3,6 +3,7 @@
 #include "ui_Form11.h"
 
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
 
@@ -33,10 +34,9 @@ void Form11::Command3_Click()
     try {
         store::signUp(userName.toStdString(), password.toStdString());
     } catch (const db::Error& error) {
-        gui::reportStoreFailure(QString::fromStdString(error.what()));
+        gui::reportStoreFailure(error);
         return;
     }
     gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");
-    ui->Text1->clear();
-    ui->Text2->clear();
+    gui::clearEntries({ui->Text1, ui->Text2});
 }

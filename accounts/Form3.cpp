@@ -28,7 +28,7 @@ void Form3::Command1_Click()
                 gui::msgBox("User not found.", gui::BoxKind::Warning, "Error");
         });
     } catch (const db::Error& error) {
-        gui::reportStoreFailure(QString::fromStdString(error.what()));
+        gui::reportStoreFailure(error);
     }
 }
 

@@ -12,9 +12,6 @@ namespace db {
 
 class Connection;
 
-inline constexpr int adCmdUnspecified = -1;
-inline constexpr int adCmdText = 1;
-
 class ParameterList {
 public:
     // Values are bound to the statement's ?-markers in the order they were appended.
@@ -30,7 +27,6 @@ class Command {
 public:
     Connection* ActiveConnection = nullptr;
     std::string CommandText;
-    int CommandType = adCmdUnspecified;
 
     ParameterList& Parameters() { return parameters_; }
 

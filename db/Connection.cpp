@@ -40,7 +40,7 @@ Connection::~Connection()
     Close();
 }
 
-void Connection::Open(std::string_view connectionString, std::string_view userId, std::string_view password, int)
+void Connection::Open(std::string_view connectionString, std::string_view userId, std::string_view password)
 {
     if (db_)
         throw Error("the connection is already open", SQLITE_MISUSE);

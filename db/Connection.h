@@ -10,8 +10,6 @@ struct sqlite3;
 
 namespace db {
 
-inline constexpr int adOptionUnspecified = -1;
-
 class Connection {
 public:
     Connection() = default;
@@ -26,7 +24,7 @@ public:
     // creates it: a missing file fails with "unable to open database file". The store has no
     // accounts of its own, so a user name or password is refused rather than ignored.
     void Open(std::string_view connectionString = {}, std::string_view userId = {},
-              std::string_view password = {}, int options = adOptionUnspecified);
+              std::string_view password = {});
     // Releases the file; a transaction still open is rolled back. Closing a closed connection
     // does nothing.
     void Close();

@@ -1,6 +1,7 @@
 #include "db/DataSource.h"
 
 #include "db/Error.h"
+#include "db/Names.h"
 
 #include <sqlite3.h>
 
@@ -20,13 +21,6 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 std::filesystem::path& currentMountRoot()
 {
     static std::filesystem::path root = "/mnt";
@@ -41,7 +35,7 @@ std::optional<std::string> connectionAttribute(std::string_view connectionString
         const auto end = connectionString.find(';');
         const auto part = connectionString.substr(0, end);
         const auto eq = part.find('=');
-        if (eq != std::string_view::npos && equalsNoCase(trim(part.substr(0, eq)), key))
+        if (eq != std::string_view::npos && sameName(trim(part.substr(0, eq)), key))
             return std::string(trim(part.substr(eq + 1)));
         if (end == std::string_view::npos)
             break;

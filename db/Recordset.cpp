@@ -2,24 +2,15 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/Names.h"
+#include "db/RowUpdate.h"
 #include "db/Statement.h"
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cctype>
-#include <regex>
-
 namespace db {
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 [[noreturn]] void noSuchColumn(std::string_view name)
 {
@@ -31,7 +22,7 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 Field& FieldList::Item(std::string_view name)
 {
     for (Field& field : fields_)
-        if (equalsNoCase(field.Name, name))
+        if (sameName(field.Name, name))
             return field;
     noSuchColumn(name);
 }
@@ -39,7 +30,7 @@ Field& FieldList::Item(std::string_view name)
 const Field& FieldList::Item(std::string_view name) const
 {
     for (const Field& field : fields_)
-        if (equalsNoCase(field.Name, name))
+        if (sameName(field.Name, name))
             return field;
     noSuchColumn(name);
 }
@@ -51,7 +42,28 @@ Recordset::~Recordset()
     Close();
 }
 
-void Recordset::Open(std::string_view source, Connection& activeConnection, int cursorType, int lockType, int,
+void Recordset::Open(std::string_view query, Connection& activeConnection, int cursorType, int lockType,
+                     const std::vector<Value>& parameters)
+{
+    const int lock = lockType != adLockUnspecified ? lockType : LockType;
+    if (lock != adLockReadOnly)
+        throw Error("a query given as text is read-only; open the table's rows to write them back", SQLITE_MISUSE);
+    table_.clear();
+    open(std::string(query), activeConnection, cursorType, lockType, parameters);
+}
+
+void Recordset::Open(const TableRows& rows, Connection& activeConnection, int cursorType, int lockType,
+                     const std::vector<Value>& parameters)
+{
+    // The rowid rides along as a hidden first column, so that each row can be found again.
+    std::string sql = "SELECT rowid, * FROM " + quoteIdentifier(rows.table);
+    if (!rows.where.empty())
+        sql += " WHERE " + rows.where;
+    table_ = rows.table;
+    open(sql, activeConnection, cursorType, lockType, parameters);
+}
+
+void Recordset::open(const std::string& sql, Connection& activeConnection, int cursorType, int lockType,
                      const std::vector<Value>& parameters)
 {
     if (connection_)
@@ -62,38 +74,51 @@ void Recordset::Open(std::string_view source, Connection& activeConnection, int 
         LockType = lockType;
     updatable_ = LockType != adLockReadOnly;
 
-    std::string sql(source);
-    if (updatable_) {
-        static const std::regex wholeTable(R"(^\s*select\s+\*\s+from\s+("?)(\w+)\1)", std::regex::icase);
-        std::smatch match;
-        if (!std::regex_search(sql, match, wholeTable))
-            throw Error("only a query of one whole table can be written back", SQLITE_MISUSE);
-        table_ = match[2];
-        // The rowid rides along as a hidden first column.
-        const auto star = sql.find('*');
-        sql.replace(star, 1, "rowid, *");
-    }
-
     auto reader = std::make_unique<Statement>(activeConnection.handle(), sql);
     reader->bindAll(parameters);
+    const bool hiddenRowid = !table_.empty();
+    fields_.fields_.clear();
+    for (int i = hiddenRowid ? 1 : 0; i < reader->columnCount(); ++i)
+        fields_.fields_.push_back({reader->columnName(i), std::monostate{}});
     connection_ = &activeConnection;
     reader_ = std::move(reader);
     ahead_.clear();
     next_ = 0;
-    fields_.fields_.clear();
-    for (int i = updatable_ ? 1 : 0; i < reader_->columnCount(); ++i)
-        fields_.fields_.push_back({reader_->columnName(i), std::monostate{}});
+    adding_ = false;
+    rowid_.reset();
+    eof_ = true;
+    firstPending_ = true;
     try {
         if (CursorType == adOpenStatic) {
             std::vector<Value> row;
             while (fetch(row))
                 ahead_.push_back(std::move(row));
+            readFirst();
         }
-        MoveNext();
     } catch (...) {
         Close();
         throw;
     }
+}
+
+void Recordset::readFirst()
+{
+    if (!firstPending_)
+        return;
+    firstPending_ = false;
+    advance();
+}
+
+bool Recordset::Eof()
+{
+    readFirst();
+    return eof_;
+}
+
+FieldList& Recordset::Fields()
+{
+    readFirst();
+    return fields_;
 }
 
 bool Recordset::fetch(std::vector<Value>& row)
@@ -101,7 +126,7 @@ bool Recordset::fetch(std::vector<Value>& row)
     if (!reader_)
         return false;
     if (!reader_->step()) {
-        stopReading();
+        reader_.reset();
         return false;
     }
     row.clear();
@@ -111,6 +136,12 @@ bool Recordset::fetch(std::vector<Value>& row)
 }
 
 void Recordset::MoveNext()
+{
+    readFirst();
+    advance();
+}
+
+void Recordset::advance()
 {
     adding_ = false;
     std::vector<Value> row;
@@ -127,7 +158,7 @@ void Recordset::MoveNext()
 void Recordset::makeCurrent(std::vector<Value> row)
 {
     std::size_t column = 0;
-    if (updatable_)
+    if (!table_.empty())
         rowid_ = std::get<std::int64_t>(row[column++]);
     original_.clear();
     for (Field& field : fields_.fields_) {
@@ -137,18 +168,15 @@ void Recordset::makeCurrent(std::vector<Value> row)
     eof_ = false;
 }
 
-void Recordset::stopReading()
-{
-    reader_.reset();
-}
-
 void Recordset::AddNew()
 {
     if (!connection_)
         throw Error("the recordset is not open", SQLITE_MISUSE);
     if (!updatable_)
         throw Error("the recordset is read-only", SQLITE_READONLY);
-    stopReading();
+    // A new row needs only the field names: the rows of the query are never read.
+    firstPending_ = false;
+    reader_.reset();
     for (Field& field : fields_.fields_)
         field.Value = std::monostate{};
     original_.assign(fields_.fields_.size(), std::monostate{});
@@ -163,19 +191,20 @@ void Recordset::Update()
         throw Error("the recordset is not open", SQLITE_MISUSE);
     if (!updatable_)
         throw Error("the recordset is read-only", SQLITE_READONLY);
+    readFirst();
     if (eof_)
         throw Error("there is no current row", SQLITE_MISUSE);
     // A write while the query still holds its read position would leave the write uncommitted
     // until that position is let go; the rows not yet read are given up instead.
-    stopReading();
+    reader_.reset();
 
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < fields_.fields_.size(); ++i)
         if (fields_.fields_[i].Value != original_[i])
             changed.push_back(i);
 
-    sqlite3* db = connection_->handle();
     if (adding_) {
+        sqlite3* db = connection_->handle();
         std::string sql = "INSERT INTO " + quoteIdentifier(table_);
         std::vector<Value> values;
         if (changed.empty()) {
@@ -197,21 +226,10 @@ void Recordset::Update()
     } else {
         if (changed.empty())
             return;
-        std::string sets, checks;
-        std::vector<Value> values, originals;
-        for (std::size_t i : changed) {
-            const std::string name = quoteIdentifier(fields_.fields_[i].Name);
-            sets += (sets.empty() ? "" : ", ") + name + " = ?";
-            checks += " AND " + name + " IS ?";
-            values.push_back(fields_.fields_[i].Value);
-            originals.push_back(original_[i]);
-        }
-        values.push_back(*rowid_);
-        values.insert(values.end(), originals.begin(), originals.end());
-        Statement update(db, "UPDATE " + quoteIdentifier(table_) + " SET " + sets + " WHERE rowid = ?" + checks);
-        update.bindAll(values);
-        update.run();
-        if (sqlite3_changes(db) == 0)
+        std::vector<FieldChange> changes;
+        for (std::size_t i : changed)
+            changes.push_back({fields_.fields_[i].Name, fields_.fields_[i].Value, original_[i]});
+        if (updateUnchanged(*connection_, table_, "rowid", *rowid_, changes) == 0)
             throw Error("Row cannot be located for updating. Some values may have been changed since it was last read.",
                         SQLITE_ABORT);
     }
@@ -225,6 +243,7 @@ void Recordset::Close()
     reader_.reset();
     ahead_.clear();
     connection_ = nullptr;
+    firstPending_ = false;
     eof_ = true;
     adding_ = false;
 }

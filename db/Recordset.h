@@ -1,5 +1,6 @@
 // The rows of one query, shaped like the ADO recordset the screens were designed around: Open
-// on a statement, look at Eof, read or set Fields by name, AddNew and Update to write.
+// on a query or a table's rows, look at Eof, read or set Fields by name, AddNew and Update to
+// write.
 #pragma once
 
 #include "db/Value.h"
@@ -42,6 +43,14 @@ private:
     std::vector<Field> fields_;
 };
 
+// Every field of the rows of one table that meet a condition (none: every row). Rows opened so
+// can be written back, because the recordset knows the table they came from; the condition is
+// SQL with ?-markers for the values given to Open, never a value itself.
+struct TableRows {
+    std::string table;
+    std::string where;
+};
+
 class Recordset {
 public:
     Recordset();
@@ -55,18 +64,18 @@ public:
 
     // Runs the query with its values bound to its ?-markers and makes the first row current.
     // A static cursor reads every row at once and holds no lock afterwards; a keyset cursor
-    // reads a row at a time and holds the file's read lock until its rows are read, a row is
-    // added or written, or it is closed.
-    // With optimistic locking the rows can be written back; the query must then read one whole
-    // table ("SELECT * FROM table ..."), so that each row can be found again by its rowid.
-    void Open(std::string_view source, Connection& activeConnection, int cursorType = adOpenUnspecified,
-              int lockType = adLockUnspecified, int options = -1, const std::vector<Value>& parameters = {});
+    // reads a row at a time, the first when it is first looked at, and holds the file's read
+    // lock until its rows are read, a row is added or written, or it is closed. A query given
+    // as text is read-only; rows to be written back are opened as TableRows.
+    void Open(std::string_view query, Connection& activeConnection, int cursorType = adOpenUnspecified,
+              int lockType = adLockUnspecified, const std::vector<Value>& parameters = {});
+    void Open(const TableRows& rows, Connection& activeConnection, int cursorType = adOpenUnspecified,
+              int lockType = adLockUnspecified, const std::vector<Value>& parameters = {});
     // True exactly when there is no current row (ADO's EOF; the name EOF belongs to <cstdio>).
-    bool Eof() const { return eof_; }
+    bool Eof();
     void MoveNext();
 
-    FieldList& Fields() { return fields_; }
-    const FieldList& Fields() const { return fields_; }
+    FieldList& Fields();
 
     // Starts a new row: every field empty (NULL) until set.
     void AddNew();
@@ -81,9 +90,13 @@ public:
     bool isOpen() const { return connection_ != nullptr; }
 
 private:
+    void open(const std::string& sql, Connection& activeConnection, int cursorType, int lockType,
+              const std::vector<Value>& parameters);
+    // Reads the first row if nothing has been read or added yet.
+    void readFirst();
+    void advance();
     bool fetch(std::vector<Value>& row);
     void makeCurrent(std::vector<Value> row);
-    void stopReading();
 
     Connection* connection_ = nullptr;
     std::unique_ptr<Statement> reader_;
@@ -92,6 +105,7 @@ private:
     std::size_t next_ = 0;
     std::string table_;
     bool updatable_ = false;
+    bool firstPending_ = false;
     bool eof_ = true;
     bool adding_ = false;
     std::optional<std::int64_t> rowid_;

@@ -30,18 +30,6 @@ void throwLastError(sqlite3* db, int rc)
     throw Error(message ? message : "unknown error", db ? sqlite3_extended_errcode(db) : rc);
 }
 
-std::string quoteIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)
 {
     if (sql.size() > static_cast<std::size_t>(INT_MAX))

@@ -48,10 +48,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A name written into SQL as a quoted identifier: whatever it holds, it can only ever name a
-// table or column, never change the statement around it.
-std::string quoteIdentifier(std::string_view name);
-
 // "Some SQLite error" from a handle, as the user is to read it.
 [[noreturn]] void throwLastError(sqlite3* db, int rc);
 

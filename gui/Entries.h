@@ -1,20 +1,30 @@
-// How the screens that trim an entry read it: without the spaces typed before or after the
-// text. Only spaces go; a tab or any other character is part of what was typed.
+// How the screens read and reset their entries: trimmed texts, ID entries, the gender list, and
+// entries emptied after a save.
 #pragma once
 
 #include <QString>
 
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+
 namespace gui {
 
-inline QString withoutOuterSpaces(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && text[first] == u' ')
-        ++first;
-    while (end > first && text[end - 1] == u' ')
-        --end;
-    return text.sliced(first, end - first);
-}
+// How the screens that trim an entry read it: without the spaces typed before or after the
+// text. Only spaces go; a tab or any other character is part of what was typed.
+QString withoutOuterSpaces(const QString& text);
+
+// The row an ID entry names: a whole number (see store::parseId) other than 0, which the
+// screens treat as no ID at all. Nothing when the entry names no row.
+std::optional<std::int64_t> idEntry(const QString& text);
+
+// The gender list of the registration screens, with nothing chosen yet.
+void fillGenders(QComboBox* gender);
+
+// Empties each entry, as the screens do once a row is saved.
+void clearEntries(std::initializer_list<QLineEdit*> entries);
 
 } // namespace gui

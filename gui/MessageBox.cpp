@@ -1,5 +1,7 @@
 #include "gui/MessageBox.h"
 
+#include "db/Error.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -42,9 +44,14 @@ void msgBox(const QString& prompt, BoxKind kind, const QString& title)
     box.exec();
 }
 
-void reportStoreFailure(const QString& description)
+QString failureText(const db::Error& error)
 {
-    msgBox("Error: " + description, BoxKind::Error, "Database Error");
+    return QString::fromUtf8(error.what());
+}
+
+void reportStoreFailure(const db::Error& error)
+{
+    msgBox("Error: " + failureText(error), BoxKind::Error, "Database Error");
 }
 
 BoxHandler setBoxHandler(BoxHandler handler)

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace db {
+class Error;
+}
+
 namespace gui {
 
 enum class BoxKind { Information, Warning, Error, None };
@@ -14,9 +18,12 @@ enum class BoxKind { Information, Warning, Error, None };
 // A box without a title of its own shows the application title.
 void msgBox(const QString& prompt, BoxKind kind, const QString& title = QString());
 
+// The records file's own description of why it refused an action, as the user reads it.
+QString failureText(const db::Error& error);
+
 // How a screen without failure handling of its own tells the user that the records file
 // refused an action: an error box carrying the store's description.
-void reportStoreFailure(const QString& description);
+void reportStoreFailure(const db::Error& error);
 
 // Receives each box in place of the modal window (title already resolved); an empty handler
 // brings the real window back. Returns the handler it replaced.

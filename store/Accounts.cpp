@@ -7,7 +7,6 @@
 
 namespace store {
 
-
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
 {
     db::Connection connection;
@@ -19,7 +18,7 @@ void logIn(const std::string& userName, const std::string& password, const std::
     // stops at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the
     // same ASCII letters and keeps the whole text.
     rows.Open("SELECT * FROM users WHERE lower(Username) = lower(?)", connection, db::adOpenStatic,
-              db::adLockReadOnly, -1, {userName});
+              db::adLockReadOnly, {userName});
     bool accepted = false;
     for (; !rows.Eof() && !accepted; rows.MoveNext())
         accepted = verifyPassword(db::toText(rows.Fields().Item("Password").Value), password);
@@ -34,7 +33,7 @@ void signUp(const std::string& userName, const std::string& password)
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     db::Recordset users;
-    users.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic);
+    users.Open(db::TableRows{"users", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
     users.AddNew();
     users.Fields().Item("username").Value = userName;
     users.Fields().Item("password").Value = hash;
@@ -57,8 +56,8 @@ void resetPassword(const std::string& userName, const std::string& newPassword,
     // Read and write as one unit, so that no other copy of the program changes the row between.
     connection.BeginTrans();
     // Whole names, whatever their case, as the log-in matches them.
-    users.Open("SELECT * FROM users WHERE lower(username) = lower(?)", connection, db::adOpenUnspecified,
-               db::adLockUnspecified, -1, {userName});
+    users.Open(db::TableRows{"users", "lower(username) = lower(?)"}, connection, db::adOpenUnspecified,
+               db::adLockUnspecified, {userName});
     const bool found = !users.Eof();
     if (found) {
         users.Fields().Item("password").Value = hash;

@@ -1,14 +1,14 @@
 #include "store/StudentList.h"
 
-#include "db/Command.h"
 #include "db/Error.h"
+#include "db/Names.h"
+#include "db/RowUpdate.h"
 #include "db/Statement.h"
 #include "store/ConnectionStrings.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -16,13 +16,6 @@
 namespace store {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::optional<std::string> textOf(const db::Value& value)
 {
@@ -101,7 +94,7 @@ void StudentList::readAll()
     const int columns = reader.columnCount();
     for (int i = 0; i < columns; ++i) {
         rows_.fields_.push_back(reader.columnName(i));
-        if (sameName(rows_.fields_.back(), "ID"))
+        if (db::sameName(rows_.fields_.back(), "ID"))
             idField_ = static_cast<std::size_t>(i);
     }
     while (reader.step()) {
@@ -139,27 +132,17 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
 
     // Each changed field must still hold what was read; the others may have changed meanwhile
     // and keep what they hold.
-    db::Command update;
-    update.ActiveConnection = &connection_;
-    std::string set;
-    std::string unchanged;
-    std::vector<db::Value> originals;
+    std::vector<db::FieldChange> fieldChanges;
     for (const auto& [field, text] : changes) {
-        const std::string name = db::quoteIdentifier(rows_.fields_.at(field));
-        set += (set.empty() ? "" : ", ") + name + " = ?";
-        unchanged += " AND " + name + " IS ?";
-        update.Parameters().Append(text);
         const auto original = rows_.value(row, field);
-        originals.push_back(original ? db::Value(std::string(*original)) : db::Value());
+        fieldChanges.push_back({rows_.fields_.at(field), text,
+                                original ? db::Value(std::string(*original)) : db::Value()});
     }
-    update.Parameters().Append(idOf(row));
-    for (db::Value& original : originals)
-        update.Parameters().Append(std::move(original));
-    update.CommandText = "UPDATE Student SET " + set + " WHERE ID = ?" + unchanged;
+    const std::int64_t id = idOf(row);
 
     std::int64_t written = 0;
     try {
-        written = update.Execute();
+        written = db::updateUnchanged(connection_, "Student", "ID", id, fieldChanges);
     } catch (const db::Error&) {
         try {
             reread(row);

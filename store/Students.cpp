@@ -3,15 +3,15 @@
 #include "db/Command.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "db/Recordset.h"
-#include "db/Statement.h"
+#include "db/Names.h"
 #include "store/ConnectionStrings.h"
+#include "store/Rows.h"
+#include "store/Schema.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace store {
 
@@ -22,34 +22,18 @@ namespace {
 bool namesRowNumber(std::string_view field)
 {
     static constexpr std::array<std::string_view, 4> names{"ID", "rowid", "oid", "_rowid_"};
-    return std::any_of(names.begin(), names.end(), [field](std::string_view name) {
-        return std::equal(name.begin(), name.end(), field.begin(), field.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    });
+    return std::any_of(names.begin(), names.end(), [field](std::string_view name) { return db::sameName(name, field); });
 }
 
 } // namespace
 
 void admitStudent(const NewStudent& student)
 {
-    db::Connection connection;
-    connection.Open(ConnectionStringNoPersist);
-    db::Recordset rows;
-    rows.Open("SELECT * FROM student", connection, db::adOpenKeyset, db::adLockOptimistic);
-    rows.AddNew();
-    rows.Fields().Item("Name").Value = student.name;
-    rows.Fields().Item("Father_name").Value = student.fatherName;
-    rows.Fields().Item("Mother_name").Value = student.motherName;
-    rows.Fields().Item("Gender").Value = student.gender;
-    rows.Fields().Item("Mobile_no").Value = student.mobileNo;
-    rows.Fields().Item("Email_id").Value = student.emailId;
-    rows.Fields().Item("Course").Value = student.course;
-    rows.Fields().Item("Duration").Value = student.duration;
-    rows.Fields().Item("Address").Value = student.address;
-    rows.Update();
-    rows.Close();
-    connection.Close();
+    // In the order of schema::studentFields.
+    const std::array<const std::string*, schema::studentFields.size()> values{
+        &student.name,    &student.fatherName, &student.motherName, &student.gender,  &student.mobileNo,
+        &student.emailId, &student.course,     &student.duration,   &student.address};
+    addRow("student", schema::studentFields, values);
 }
 
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
@@ -72,15 +56,7 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
 
 void deleteStudent(std::int64_t id)
 {
-    db::Connection connection;
-    connection.Open(ConnectionStringNoPersist);
-    db::Command command;
-    command.ActiveConnection = &connection;
-    command.CommandText = "DELETE FROM student  WHERE ID=?";
-    command.CommandType = db::adCmdText;
-    command.Parameters().Append(id);
-    command.Execute();
-    connection.Close();
+    deleteById("student", id);
 }
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "ui_Form5.h"
 
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Students.h"
 
@@ -17,10 +18,7 @@ Form5::~Form5() = default;
 
 void Form5::Form_Load()
 {
-    ui->Combo1->addItem("Male");
-    ui->Combo1->addItem("Female");
-    // Qt chooses the first item that goes into an empty list; the gender starts unchosen.
-    ui->Combo1->setCurrentIndex(-1);
+    gui::fillGenders(ui->Combo1);
 }
 
 void Form5::Command1_Click()
@@ -38,12 +36,11 @@ void Form5::Command1_Click()
     try {
         store::admitStudent(student);
     } catch (const db::Error& error) {
-        gui::reportStoreFailure(QString::fromStdString(error.what()));
+        gui::reportStoreFailure(error);
         return;
     }
     gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");
-    for (QLineEdit* entry : {ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5, ui->Text6, ui->Text7, ui->Text8})
-        entry->setText(QString());
+    gui::clearEntries({ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5, ui->Text6, ui->Text7, ui->Text8});
 }
 
 void Form5::Command2_Click()

@@ -5,7 +5,6 @@
 #include "db/Error.h"
 #include "gui/Entries.h"
 #include "gui/MessageBox.h"
-#include "store/Ids.h"
 #include "store/Schema.h"
 #include "store/Students.h"
 
@@ -32,11 +31,10 @@ void Form6::Form_Load()
 
 void Form6::Command1_Click()
 {
-    const QString idEntry = gui::withoutOuterSpaces(ui->Text1->text());
+    const std::optional<std::int64_t> id = gui::idEntry(gui::withoutOuterSpaces(ui->Text1->text()));
     const QString field = ui->Combo1->currentText();
     const QString value = gui::withoutOuterSpaces(ui->Text2->text());
-    const std::optional<std::int64_t> id = store::parseId(idEntry.toStdString());
-    if (idEntry.isEmpty() || field.isEmpty() || value.isEmpty() || !id || *id == 0) {
+    if (!id || field.isEmpty() || value.isEmpty()) {
         gui::msgBox("Please complete all fields.", gui::BoxKind::Warning, "Input Error");
         return;
     }
@@ -45,7 +43,7 @@ void Form6::Command1_Click()
             gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
         });
     } catch (const db::Error& error) {
-        gui::msgBox("Error: " + QString::fromStdString(error.what()), gui::BoxKind::Error, "Error");
+        gui::msgBox("Error: " + gui::failureText(error), gui::BoxKind::Error, "Error");
     }
 }
 

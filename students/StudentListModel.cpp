@@ -3,6 +3,8 @@
 #include "db/Error.h"
 #include "gui/MessageBox.h"
 
+#include <optional>
+
 namespace {
 
 QString fromStore(std::string_view text)
@@ -17,15 +19,15 @@ void StudentListModel::load()
     beginResetModel();
     typed_.clear();
     current_ = -1;
-    QString failure;
+    std::optional<db::Error> failure;
     try {
         list_.open();
     } catch (const db::Error& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error;
     }
     endResetModel();
-    if (!failure.isEmpty())
-        gui::reportStoreFailure(failure);
+    if (failure)
+        gui::reportStoreFailure(*failure);
 }
 
 void StudentListModel::close()
@@ -76,7 +78,7 @@ void StudentListModel::writeRow(int row)
             break;
         }
     } catch (const db::Error& error) {
-        gui::reportStoreFailure(QString::fromUtf8(error.what()));
+        gui::reportStoreFailure(error);
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

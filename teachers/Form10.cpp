@@ -3,8 +3,8 @@
 #include "ui_Form10.h"
 
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
-#include "store/Ids.h"
 #include "store/Teachers.h"
 
 Form10::Form10() : gui::Screen(gui::ScreenId::Form10), ui(std::make_unique<Ui::Form10>())
@@ -20,8 +20,8 @@ void Form10::Command1_Click()
 {
     // Letters, fractions and numbers out of range name no row, so they are refused like an
     // empty entry rather than turned into some other ID.
-    const std::optional<std::int64_t> id = store::parseId(ui->Text1->text().toStdString());
-    if (!id || *id == 0) {
+    const std::optional<std::int64_t> id = gui::idEntry(ui->Text1->text());
+    if (!id) {
         gui::msgBox("Enter teacher  id  !!!!", gui::BoxKind::Warning, "Input Required");
         return;
     }
@@ -29,7 +29,7 @@ void Form10::Command1_Click()
     try {
         store::deleteTeacher(*id);
     } catch (const db::Error& failure) {
-        gui::reportStoreFailure(QString::fromStdString(failure.what()));
+        gui::reportStoreFailure(failure);
         return;
     }
     gui::msgBox("success", gui::BoxKind::None);

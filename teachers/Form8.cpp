@@ -3,6 +3,7 @@
 #include "ui_Form8.h"
 
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Teachers.h"
 
@@ -17,9 +18,7 @@ Form8::~Form8() = default;
 
 void Form8::Form_Load()
 {
-    ui->Combo1->addItem("Male");
-    ui->Combo1->addItem("Female");
-    ui->Combo1->setCurrentIndex(-1);
+    gui::fillGenders(ui->Combo1);
 }
 
 void Form8::Command1_Click()
@@ -45,18 +44,13 @@ void Form8::Command1_Click()
                                 address.toStdString()});
     } catch (const db::Error& failure) {
         // The entries stay, so the teacher can be saved once the file is reachable again.
-        gui::reportStoreFailure(QString::fromStdString(failure.what()));
+        gui::reportStoreFailure(failure);
         return;
     }
     gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");
 
-    ui->Text1->clear();
-    ui->Text2->clear();
+    gui::clearEntries({ui->Text1, ui->Text2, ui->Text3, ui->Text4, ui->Text5, ui->Text7});
     ui->Combo1->setCurrentIndex(-1);
-    ui->Text3->clear();
-    ui->Text4->clear();
-    ui->Text5->clear();
-    ui->Text7->clear();
 }
 
 void Form8::Command2_Click()

@@ -37,7 +37,7 @@ std::int64_t idOf(const std::string& name)
     db::Connection connection;
     connection.Open(store::ConnectionStringPlain);
     db::Recordset rows;
-    rows.Open("SELECT ID FROM student WHERE Name = ?", connection, db::adOpenStatic, db::adLockReadOnly, -1, {name});
+    rows.Open("SELECT ID FROM student WHERE Name = ?", connection, db::adOpenStatic, db::adLockReadOnly, {name});
     if (rows.Eof())
         throw std::runtime_error(name + " is not in the file");
     return std::get<std::int64_t>(rows.Fields().Item("ID").Value);

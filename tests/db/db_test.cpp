@@ -71,7 +71,7 @@ TEST_F(Database, ConnectionOpensEitherWayAndCloses)
     byProperty.ConnectionString = ConnectionStringPlain;
     byProperty.Open();
     db::Connection byArgument;
-    byArgument.Open(ConnectionStringNoPersist, "", "", -1);
+    byArgument.Open(ConnectionStringNoPersist, "", "");
     EXPECT_EQ(db::Connection::openCount(), 2);
     byProperty.Close();
     byProperty.Close();
@@ -96,7 +96,7 @@ TEST_F(Database, RecordsetAddsARowWithFieldsNamedInAnyCase)
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     db::Recordset rs;
-    rs.Open("SELECT * FROM student", connection, db::adOpenKeyset, db::adLockOptimistic);
+    rs.Open(db::TableRows{"student", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
     EXPECT_TRUE(rs.Eof());
     rs.AddNew();
     rs.Fields().Item("name").Value = std::string("Asha");
@@ -122,7 +122,7 @@ TEST_F(Database, RecordsetReadsBoundRowsAndUpdatesTheCurrentOne)
     connection.Open(ConnectionStringPlain);
 
     db::Recordset reader;
-    reader.Open("SELECT * FROM users WHERE Username = ?", connection, db::adOpenStatic, db::adLockReadOnly, -1,
+    reader.Open("SELECT * FROM users WHERE Username = ?", connection, db::adOpenStatic, db::adLockReadOnly,
                 {std::string("Ann")});
     std::vector<std::string> passwords;
     for (; !reader.Eof(); reader.MoveNext())
@@ -130,18 +130,22 @@ TEST_F(Database, RecordsetReadsBoundRowsAndUpdatesTheCurrentOne)
     EXPECT_EQ(passwords, (std::vector<std::string>{"a1", "a2"}));
     EXPECT_NE(failureOf([&] { reader.AddNew(); }), "") << "a read-only recordset takes no new row";
     reader.Close();
+    EXPECT_NE(failureOf([&] { reader.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic); }),
+              "")
+        << "a query given as text names no table to write back to";
+    EXPECT_FALSE(reader.isOpen());
 
     db::Recordset writer;
     writer.CursorType = db::adOpenKeyset;
     writer.LockType = db::adLockOptimistic;
-    writer.Open("SELECT * FROM users WHERE username = ?", connection, -1, -1, -1, {std::string("ann")});
+    writer.Open(db::TableRows{"users", "username = ?"}, connection, -1, -1, {std::string("ann")});
     ASSERT_FALSE(writer.Eof());
     writer.Fields().Item("password").Value = std::string("new");
     writer.Update();
     writer.Close();
 
     db::Recordset none;
-    none.Open("SELECT * FROM users WHERE username = ?", connection, db::adOpenStatic, db::adLockReadOnly, -1,
+    none.Open("SELECT * FROM users WHERE username = ?", connection, db::adOpenStatic, db::adLockReadOnly,
               {std::string("nobody")});
     EXPECT_TRUE(none.Eof());
     connection.Close();
@@ -156,7 +160,7 @@ TEST_F(Database, AnUpdateNeverOverwritesARowChangedMeanwhile)
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     db::Recordset rs;
-    rs.Open("SELECT * FROM student", connection, db::adOpenStatic, db::adLockOptimistic);
+    rs.Open(db::TableRows{"student", {}}, connection, db::adOpenStatic, db::adLockOptimistic);
     records.exec("UPDATE student SET Course = 'BA'");
     rs.Fields().Item("Course").Value = std::string("MSc");
     EXPECT_EQ(failureOf([&] { rs.Update(); }),
@@ -173,7 +177,6 @@ TEST_F(Database, CommandRunsOneStatementWithItsParameters)
     connection.Open(ConnectionStringNoPersist);
     db::Command command;
     command.ActiveConnection = &connection;
-    command.CommandType = db::adCmdText;
     command.CommandText = "DELETE FROM teacher  WHERE ID=?";
     command.Parameters().Append(std::int64_t{2});
     EXPECT_EQ(command.Execute(), 1);
@@ -192,7 +195,7 @@ TEST_F(Database, FailuresCarryTheStoresDescription)
     db::Connection connection;
     connection.Open(ConnectionStringPlain);
     db::Recordset rs;
-    EXPECT_EQ(failureOf([&] { rs.Open("SELECT * FROM pupils", connection, db::adOpenKeyset, db::adLockOptimistic); }),
+    EXPECT_EQ(failureOf([&] { rs.Open(db::TableRows{"pupils", {}}, connection, db::adOpenKeyset, db::adLockOptimistic); }),
               "no such table: pupils");
     EXPECT_FALSE(rs.isOpen());
     db::Command command;

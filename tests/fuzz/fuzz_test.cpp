@@ -582,8 +582,9 @@ protected:
         expectBox(test::saved);
         expectOneRowAdded(now_.*registration.table, after.*registration.table, values);
         expectEmptied(screen, registration.emptied);
-        if (registration.clearsGender)
+        if (registration.clearsGender) {
             EXPECT_EQ(test::control<QComboBox>(screen, "Combo1")->currentIndex(), -1);
+        }
     }
     void admit() { registerRow(admission); }
     void registerTeacher() { registerRow(teacherRegistration); }
