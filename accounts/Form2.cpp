@@ -2,8 +2,8 @@
 
 #include "ui_Form2.h"
 
-#include "gui/Entries.h"
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
 
@@ -43,7 +43,7 @@ void Form2::Command2_Click()
         });
     } catch (const db::Error& error) {
         gui::msgBox("Error connecting to the database: " + gui::failureText(error), gui::BoxKind::Error,
-                   "Database Error");
+                    "Database Error");
     }
 }
 

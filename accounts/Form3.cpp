@@ -2,8 +2,8 @@
 
 #include "ui_Form3.h"
 
-#include "gui/Entries.h"
 #include "db/Error.h"
+#include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
 

@@ -58,11 +58,22 @@ void run(sqlite3* db, const std::string& sql)
 }
 
 // What the office types, the same for the floor's bound values and the screens' entries.
-const std::array<std::string, 9> student{"Aarav Sharma",      "Rohan Sharma", "Meera Sharma",
-                                         "Male",              "9876543210",   "aarav.sharma@example.org",
-                                         "B.Sc. Computer Science", "3",        "14, Sharma Road, Bengaluru - 560034"};
-const std::array<std::string, 7> teacher{"Kavya Iyer", "Female", "9812345678", "kavya.iyer@example.org",
-                                         "Mathematics", "12", "7, Temple Street, Chennai - 600004"};
+const std::array<std::string, 9> student{"Aarav Sharma",
+                                         "Rohan Sharma",
+                                         "Meera Sharma",
+                                         "Male",
+                                         "9876543210",
+                                         "aarav.sharma@example.org",
+                                         "B.Sc. Computer Science",
+                                         "3",
+                                         "14, Sharma Road, Bengaluru - 560034"};
+const std::array<std::string, 7> teacher{"Kavya Iyer",
+                                         "Female",
+                                         "9812345678",
+                                         "kavya.iyer@example.org",
+                                         "Mathematics",
+                                         "12",
+                                         "7, Temple Street, Chennai - 600004"};
 const std::string password = "correct horse battery staple";
 // The rows the deletions take away, put back before each one outside the timing.
 constexpr std::int64_t doomedId = 1000000;
@@ -109,8 +120,9 @@ struct Records {
     {
         Handle db = openFile(path);
         run(db.get(), "PRAGMA synchronous=FULL");
-        run(db.get(), std::string("INSERT OR REPLACE INTO ") + table + " (ID, Name) VALUES (" +
-                          std::to_string(doomedId) + ", 'to be deleted')");
+        run(db.get(),
+            std::string("INSERT OR REPLACE INTO ") + table + " (ID, Name) VALUES (" + std::to_string(doomedId) +
+                ", 'to be deleted')");
     }
 };
 
@@ -413,8 +425,8 @@ void registerAll()
     for (const Action& action : actions()) {
         all.push_back(benchmark::RegisterBenchmark((std::string("click/") + action.name).c_str(), clickToBox, action,
                                                    Press::Mouse));
-        all.push_back(benchmark::RegisterBenchmark((std::string("handler/") + action.name).c_str(), clickToBox,
-                                                   action, Press::Signal));
+        all.push_back(benchmark::RegisterBenchmark((std::string("handler/") + action.name).c_str(), clickToBox, action,
+                                                   Press::Signal));
     }
     all.push_back(benchmark::RegisterBenchmark("sodium_hash", sodiumHash));
     all.push_back(benchmark::RegisterBenchmark("sodium_verify", sodiumVerify));

@@ -61,7 +61,8 @@ struct Records {
         path = store::recordsFilePath().string();
         store::createRecordsFile(path);
         Handle db = openFile(path);
-        static const std::array<const char*, 8> first{"Aarav", "Priya", "Rohan", "Ananya", "Vikram", "Meera", "Arjun", "Kavya"};
+        static const std::array<const char*, 8> first{"Aarav",  "Priya", "Rohan", "Ananya",
+                                                      "Vikram", "Meera", "Arjun", "Kavya"};
         static const std::array<const char*, 6> last{"Sharma", "Iyer", "Patel", "Fernandes", "Reddy", "Mukherjee"};
         static const std::array<const char*, 5> courses{"B.Sc. Computer Science", "B.Com", "BBA", "B.A. English",
                                                         "Diploma in Mechanical Engineering"};
@@ -86,7 +87,8 @@ struct Records {
                 std::to_string(1 + i % 250) + ", " + surname + " Road, Bengaluru - 5600" + std::to_string(10 + i % 90),
             };
             for (int v = 0; v < 9; ++v)
-                sqlite3_bind_text(insert, v + 1, values[v].c_str(), static_cast<int>(values[v].size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, v + 1, values[v].c_str(), static_cast<int>(values[v].size()),
+                                  SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
@@ -225,8 +227,8 @@ public:
     }
     void Finalize() override
     {
-        std::printf("\n%9s %10s %10s %10s %10s %11s %10s %15s %12s\n", "students", "floor ms", "qsql ms",
-                    "list ms", "store ms", "list/floor", "list/qsql", "store/floor", "memory/text");
+        std::printf("\n%9s %10s %10s %10s %10s %11s %10s %15s %12s\n", "students", "floor ms", "qsql ms", "list ms",
+                    "store ms", "list/floor", "list/qsql", "store/floor", "memory/text");
         for (const auto& [size, row] : rows_)
             std::printf("%9d %10.2f %10.2f %10.2f %10.2f %11.2f %10.2f %15.2f %12.2f\n", size, row.floor, row.qsql,
                         row.list, row.snapshot, row.list / row.floor, row.list / row.qsql, row.snapshot / row.floor,

@@ -23,8 +23,7 @@ public:
     // Opens the file named by the connection string's Data Source, read-write, and never
     // creates it: a missing file fails with "unable to open database file". The store has no
     // accounts of its own, so a user name or password is refused rather than ignored.
-    void Open(std::string_view connectionString = {}, std::string_view userId = {},
-              std::string_view password = {});
+    void Open(std::string_view connectionString = {}, std::string_view userId = {}, std::string_view password = {});
     // Releases the file; a transaction still open is rolled back. Closing a closed connection
     // does nothing.
     void Close();

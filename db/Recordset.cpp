@@ -227,6 +227,7 @@ void Recordset::Update()
         if (changed.empty())
             return;
         std::vector<FieldChange> changes;
+        changes.reserve(changed.size());
         for (std::size_t i : changed)
             changes.push_back({fields_.fields_[i].Name, fields_.fields_[i].Value, original_[i]});
         if (updateUnchanged(*connection_, table_, "rowid", *rowid_, changes) == 0)

@@ -28,8 +28,9 @@ std::int64_t updateUnchanged(Connection& connection, std::string_view table, std
         values.push_back(change.original);
 
     sqlite3* db = connection.handle();
-    Statement update(db, "UPDATE " + quoteIdentifier(table) + " SET " + sets + " WHERE " + quoteIdentifier(keyField) +
-                             " = ?" + checks);
+    Statement update(db,
+                     "UPDATE " + quoteIdentifier(table) + " SET " + sets + " WHERE " + quoteIdentifier(keyField) +
+                         " = ?" + checks);
     update.bindAll(values);
     update.run();
     return sqlite3_changes64(db);

@@ -17,8 +17,8 @@ void logIn(const std::string& userName, const std::string& password, const std::
     // User names match whatever their letter case, and only whole. SQLite's NOCASE comparison
     // stops at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the
     // same ASCII letters and keeps the whole text.
-    rows.Open("SELECT * FROM users WHERE lower(Username) = lower(?)", connection, db::adOpenStatic,
-              db::adLockReadOnly, {userName});
+    rows.Open("SELECT * FROM users WHERE lower(Username) = lower(?)", connection, db::adOpenStatic, db::adLockReadOnly,
+              {userName});
     bool accepted = false;
     for (; !rows.Eof() && !accepted; rows.MoveNext())
         accepted = verifyPassword(db::toText(rows.Fields().Item("Password").Value), password);

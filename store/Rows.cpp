@@ -11,7 +11,8 @@
 
 namespace store {
 
-void addRow(std::string_view table, std::span<const std::string_view> fields, std::span<const std::string* const> values)
+void addRow(std::string_view table, std::span<const std::string_view> fields,
+            std::span<const std::string* const> values)
 {
     if (fields.size() != values.size())
         throw db::Error("a value is needed for each field", SQLITE_MISUSE);

@@ -10,7 +10,8 @@
 namespace store {
 
 // Adds a row to the table with each field set to the value at the same position, as typed.
-void addRow(std::string_view table, std::span<const std::string_view> fields, std::span<const std::string* const> values);
+void addRow(std::string_view table, std::span<const std::string_view> fields,
+            std::span<const std::string* const> values);
 
 // Deletes the row with that ID; returns how many rows went (0 when no row has that ID).
 std::int64_t deleteById(std::string_view table, std::int64_t id);

@@ -12,8 +12,8 @@ inline constexpr std::array<std::string_view, 9> studentFields{
     "Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course", "Duration", "Address"};
 
 // The teacher fields, in the order registration sets them.
-inline constexpr std::array<std::string_view, 7> teacherFields{
-    "Name", "Gender", "Contact_no", "Email_id", "Field", "Experience", "Address"};
+inline constexpr std::array<std::string_view, 7> teacherFields{"Name",  "Gender",     "Contact_no", "Email_id",
+                                                               "Field", "Experience", "Address"};
 
 // The setup program's tables. User names match whatever their letter case. AUTOINCREMENT keeps
 // a deleted row's ID from ever being given out again.

@@ -135,8 +135,8 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     std::vector<db::FieldChange> fieldChanges;
     for (const auto& [field, text] : changes) {
         const auto original = rows_.value(row, field);
-        fieldChanges.push_back({rows_.fields_.at(field), text,
-                                original ? db::Value(std::string(*original)) : db::Value()});
+        fieldChanges.push_back(
+            {rows_.fields_.at(field), text, original ? db::Value(std::string(*original)) : db::Value()});
     }
     const std::int64_t id = idOf(row);
 

@@ -22,7 +22,8 @@ namespace {
 bool namesRowNumber(std::string_view field)
 {
     static constexpr std::array<std::string_view, 4> names{"ID", "rowid", "oid", "_rowid_"};
-    return std::any_of(names.begin(), names.end(), [field](std::string_view name) { return db::sameName(name, field); });
+    return std::any_of(names.begin(), names.end(),
+                       [field](std::string_view name) { return db::sameName(name, field); });
 }
 
 } // namespace
@@ -31,7 +32,7 @@ void admitStudent(const NewStudent& student)
 {
     // In the order of schema::studentFields.
     const std::array<const std::string*, schema::studentFields.size()> values{
-        &student.name,    &student.fatherName, &student.motherName, &student.gender,  &student.mobileNo,
+        &student.name,    &student.fatherName, &student.motherName, &student.gender, &student.mobileNo,
         &student.emailId, &student.course,     &student.duration,   &student.address};
     addRow("student", schema::studentFields, values);
 }

@@ -24,9 +24,9 @@ void Form5::Form_Load()
 void Form5::Command1_Click()
 {
     const store::NewStudent student{
-        ui->Text1->text().toStdString(), ui->Text2->text().toStdString(), ui->Text3->text().toStdString(),
+        ui->Text1->text().toStdString(),         ui->Text2->text().toStdString(), ui->Text3->text().toStdString(),
         ui->Combo1->currentText().toStdString(), ui->Text4->text().toStdString(), ui->Text5->text().toStdString(),
-        ui->Text6->text().toStdString(), ui->Text7->text().toStdString(), ui->Text8->text().toStdString(),
+        ui->Text6->text().toStdString(),         ui->Text7->text().toStdString(), ui->Text8->text().toStdString(),
     };
     if (student.mobileNo.empty() || student.name.empty() || student.emailId.empty() || student.course.empty() ||
         student.address.empty()) {

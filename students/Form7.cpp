@@ -41,7 +41,8 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     connect(ui->DataGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, model_,
             [this](const QModelIndex& current) { model_->setCurrentRow(current.isValid() ? current.row() : -1); });
     connect(ui->Adodc1, &gui::DataControl::moveFirst, this, [this] { moveTo(0); });
-    connect(ui->Adodc1, &gui::DataControl::movePrevious, this, [this] { moveTo(ui->DataGrid1->currentIndex().row() - 1); });
+    connect(ui->Adodc1, &gui::DataControl::movePrevious, this,
+            [this] { moveTo(ui->DataGrid1->currentIndex().row() - 1); });
     connect(ui->Adodc1, &gui::DataControl::moveNext, this, [this] { moveTo(ui->DataGrid1->currentIndex().row() + 1); });
     connect(ui->Adodc1, &gui::DataControl::moveLast, this, [this] { moveTo(model_->rowCount() - 1); });
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
@@ -73,7 +74,8 @@ void Form7::moveTo(int row)
     if (rows == 0)
         return;
     const QModelIndex current = ui->DataGrid1->currentIndex();
-    ui->DataGrid1->setCurrentIndex(model_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
+    ui->DataGrid1->setCurrentIndex(
+        model_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
 }
 
 void Form7::closeEvent(QCloseEvent* event)

@@ -65,16 +65,17 @@ void StudentListModel::writeRow(int row)
             QString now;
             for (const auto& [field, text] : changes)
                 now += "\n" + fromStore(rows.fields()[field]) + ": \"" +
-                       fromStore(rows.value(rowIndex, field).value_or("")) + "\"";
+                    fromStore(rows.value(rowIndex, field).value_or("")) + "\"";
             gui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
-                       "not saved.\n\nThe file now holds:" + now,
-                       gui::BoxKind::Error, "Record Not Saved");
+                        "not saved.\n\nThe file now holds:" +
+                            now,
+                        gui::BoxKind::Error, "Record Not Saved");
             break;
         }
         case store::StudentList::Outcome::GoneMeanwhile:
             gui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
-                       "not saved.\n\nThe file no longer holds this student.",
-                       gui::BoxKind::Error, "Record Not Saved");
+                        "not saved.\n\nThe file no longer holds this student.",
+                        gui::BoxKind::Error, "Record Not Saved");
             break;
         }
     } catch (const db::Error& error) {

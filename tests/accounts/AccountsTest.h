@@ -13,7 +13,6 @@
 
 namespace test {
 
-
 class AccountsTest : public ScreenTest {
 protected:
     // A hash of the password, made once per test program: hashing is slow by design.

@@ -48,8 +48,8 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
             test::click(screen, s.button);
 
             const std::vector<test::Box> shown = takeBoxes();
-            ASSERT_EQ(shown, std::vector{box(s.prefix + QString(failure.description), gui::BoxKind::Error,
-                                             "Database Error")});
+            ASSERT_EQ(shown,
+                      std::vector{box(s.prefix + QString(failure.description), gui::BoxKind::Error, "Database Error")});
             EXPECT_EQ(shown[0].openConnections, 0) << "a failed attempt holds nothing open";
             EXPECT_EQ(db::Connection::openCount(), 0);
             for (const auto& [name, text] : entries) {

@@ -38,8 +38,8 @@ TEST_F(Login, AnEmptyOrBlankEntryIsReportedBeforeTheRecordsFileIsTouched)
 {
     // Without a records file any database work would end in a failure box of its own.
     std::filesystem::remove(records.file());
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"alice", ""}, {"", "secret"}, {"   ", "secret"}, {"alice", "   "}, {" ", " "}};
+    const std::pair<const char*, const char*> cases[] = {{"", ""},          {"alice", ""},    {"", "secret"},
+                                                         {"   ", "secret"}, {"alice", "   "}, {" ", " "}};
     for (const auto& [user, password] : cases) {
         gui::Screen* screen = logIn(user, password);
         EXPECT_EQ(takeBoxes(), std::vector{loginEmpty}) << '"' << user << "\" / \"" << password << '"';
@@ -57,9 +57,9 @@ TEST_F(Login, AcceptsTheTrimmedPairWhateverTheCaseOfTheUserNameAndRefusesAnyOthe
         const char* password;
         bool accepted;
     } cases[] = {
-        {"alice", "secret", true},       {"  alice ", "  secret   ", true}, {"ALICE", "secret", true},
-        {"alice", "Secret", false},      {"alice", "wrong", false},         {"bob", "secret", false},
-        {"alice", "sec ret", false},     {"al ice", "secret", false},
+        {"alice", "secret", true},   {"  alice ", "  secret   ", true}, {"ALICE", "secret", true},
+        {"alice", "Secret", false},  {"alice", "wrong", false},         {"bob", "secret", false},
+        {"alice", "sec ret", false}, {"al ice", "secret", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.password);

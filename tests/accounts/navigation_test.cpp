@@ -17,7 +17,7 @@ protected:
     {
         gui::Screen* screen = gui::loadedScreen(id);
         return screen && screen->isVisible() &&
-               QTest::qWaitFor([screen] { return QApplication::activeWindow() == screen; }, 1000);
+            QTest::qWaitFor([screen] { return QApplication::activeWindow() == screen; }, 1000);
     }
 };
 
@@ -46,7 +46,8 @@ TEST_F(Navigation, TheScreensOpenWithMaskedPasswordsUnlimitedEntriesAndTheFocusI
         for (const char* name : s.plain)
             EXPECT_EQ(test::control<QLineEdit>(screen, name)->echoMode(), QLineEdit::Normal) << s.title << name;
         for (QLineEdit* edit : screen->findChildren<QLineEdit*>())
-            EXPECT_EQ(edit->maxLength(), std::numeric_limits<int>::max()) << s.title << edit->objectName().toStdString();
+            EXPECT_EQ(edit->maxLength(), std::numeric_limits<int>::max())
+                << s.title << edit->objectName().toStdString();
     }
 }
 

@@ -22,8 +22,9 @@ std::unique_ptr<QProcess> startDriver(const test::TempRecords& records, const ch
                                       const std::string& tag)
 {
     auto driver = std::make_unique<QProcess>();
-    driver->start(KESTRAN_DRIVER, {QString::fromStdString(records.mountRoot().string()), mode,
-                                   QString::number(count), QString::number(paceMs), QString::fromStdString(tag)});
+    driver->start(KESTRAN_DRIVER,
+                  {QString::fromStdString(records.mountRoot().string()), mode, QString::number(count),
+                   QString::number(paceMs), QString::fromStdString(tag)});
     EXPECT_TRUE(driver->waitForStarted(10000));
     return driver;
 }
@@ -49,6 +50,7 @@ TEST_P(SeveralCopies, EveryWriteLandsAndNoneFailsOnTheLock)
     const Load load = GetParam();
     test::TempRecords records;
     std::vector<std::unique_ptr<QProcess>> drivers;
+    drivers.reserve(static_cast<std::size_t>(load.copies));
     for (int copy = 0; copy < load.copies; ++copy)
         drivers.push_back(startDriver(records, "mixed", load.actions, load.paceMs, "copy" + std::to_string(copy)));
 
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(OfficePaceAndFaster, SeveralCopies,
                          ::testing::Values(Load{2, 60, 20}, Load{4, 60, 20}, Load{2, 150, 0}, Load{4, 150, 0}),
                          [](const auto& info) {
                              return std::to_string(info.param.copies) + "copies" +
-                                    (info.param.paceMs ? "AtOfficePace" : "AsFastAsTheyCan");
+                                 (info.param.paceMs ? "AtOfficePace" : "AsFastAsTheyCan");
                          });
 
 TEST(Crashes, EveryReportedAdmissionSurvivesAKillAndNothingIsHalfWritten)

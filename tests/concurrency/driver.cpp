@@ -10,8 +10,8 @@
 // status 1.
 #include "db/Connection.h"
 #include "db/DataSource.h"
-#include "db/Recordset.h"
 #include "db/Error.h"
+#include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Students.h"
 
@@ -91,9 +91,13 @@ int main(int argc, char** argv)
             }
         } catch (const std::exception& error) {
             ++failures;
-            std::cerr << tag << " action " << i << " (" << (choice <= 1 ? "admit" : choice == 2 ? "update" : "delete")
+            std::cerr << tag << " action " << i << " ("
+                      << (choice <= 1       ? "admit"
+                              : choice == 2 ? "update"
+                                            : "delete")
                       << ", after "
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               started)
                              .count()
                       << " ms): " << error.what() << std::endl;
         }

@@ -130,8 +130,8 @@ TEST_F(Database, RecordsetReadsBoundRowsAndUpdatesTheCurrentOne)
     EXPECT_EQ(passwords, (std::vector<std::string>{"a1", "a2"}));
     EXPECT_NE(failureOf([&] { reader.AddNew(); }), "") << "a read-only recordset takes no new row";
     reader.Close();
-    EXPECT_NE(failureOf([&] { reader.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic); }),
-              "")
+    EXPECT_NE(
+        failureOf([&] { reader.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic); }), "")
         << "a query given as text names no table to write back to";
     EXPECT_FALSE(reader.isOpen());
 
@@ -195,7 +195,9 @@ TEST_F(Database, FailuresCarryTheStoresDescription)
     db::Connection connection;
     connection.Open(ConnectionStringPlain);
     db::Recordset rs;
-    EXPECT_EQ(failureOf([&] { rs.Open(db::TableRows{"pupils", {}}, connection, db::adOpenKeyset, db::adLockOptimistic); }),
+    EXPECT_EQ(failureOf([&] {
+                  rs.Open(db::TableRows{"pupils", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
+              }),
               "no such table: pupils");
     EXPECT_FALSE(rs.isOpen());
     db::Command command;

@@ -23,7 +23,7 @@
 // checker of GCC 12's sanitizer runtime crashes at exit reading the thread's dynamic TLS (seen
 // with an extension that does nothing, too). Leaks are checked by every other test program; here
 // the address and undefined-behaviour checks stay on.
-extern "C" const char* __asan_default_options()
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier): the runtime looks it up
 {
     return "detect_leaks=0";
 }
@@ -42,12 +42,12 @@ enum class Outcome { Fails, Succeeds, Either };
 struct Action {
     const char* name;
     const char* table;
-    const char* field;     // a field the action needs
+    const char* field; // a field the action needs
     QString successPrompt; // empty: the action shows no box when it succeeds
     // Outcomes by fault, in the order of Fault.
     std::array<Outcome, 7> outcomes;
     std::function<void()> beforeFault; // what has to be on screen before the fault
-    std::function<void()> run;         // the user's clicks
+    std::function<void()> run; // the user's clicks
 };
 
 void fill(ScreenId id, std::initializer_list<std::pair<const char*, QString>> entries)
@@ -73,53 +73,98 @@ constexpr auto E = Outcome::Either;
 
 //                 missing  read-only  locked  disk full  corrupt  no table  no field
 const Action actions[] = {
-    {"LogIn", "users", "Password", "Login successful!", {F, S, F, S, F, F, F}, {},
+    {"LogIn",
+     "users",
+     "Password",
+     "Login successful!",
+     {F, S, F, S, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form2, {{"Text1", "clerk"}, {"Text2", "secret"}});
          press(ScreenId::Form2, "Command2");
      }},
     // A new hash is as long as the old one: it fits where the old one was.
-    {"ResetPassword", "users", "Password", "Password has been reset successfully.", {F, F, F, E, F, F, F}, {},
+    {"ResetPassword",
+     "users",
+     "Password",
+     "Password has been reset successfully.",
+     {F, F, F, E, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}});
          press(ScreenId::Form3, "Command1");
      }},
-    {"SignUp", "users", "Password", "Success", {F, F, F, F, F, F, F}, {},
+    {"SignUp",
+     "users",
+     "Password",
+     "Success",
+     {F, F, F, F, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form11, {{"Text1", longText}, {"Text2", "pw"}});
          press(ScreenId::Form11, "Command3");
      }},
-    {"AdmitStudent", "student", "Course", "Success", {F, F, F, F, F, F, F}, {},
+    {"AdmitStudent",
+     "student",
+     "Course",
+     "Success",
+     {F, F, F, F, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form5,
               {{"Text1", longText}, {"Text4", "0123"}, {"Text5", "a@b"}, {"Text6", "BSc"}, {"Text8", "Street"}});
          press(ScreenId::Form5, "Command1");
      }},
-    {"UpdateStudent", "student", "Course", "Record has been updated successfully.", {F, F, F, F, F, F, F}, {},
+    {"UpdateStudent",
+     "student",
+     "Course",
+     "Record has been updated successfully.",
+     {F, F, F, F, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form6, {{"Text1", "1"}, {"Text2", longText}});
          test::control<QComboBox>(gui::loadedScreen(ScreenId::Form6), "Combo1")->setEditText("Course");
          press(ScreenId::Form6, "Command1");
      }},
-    {"RegisterTeacher", "Teacher", "Field", "Success", {F, F, F, F, F, F, F}, {},
+    {"RegisterTeacher",
+     "Teacher",
+     "Field",
+     "Success",
+     {F, F, F, F, F, F, F},
+     {},
      [] {
          fill(ScreenId::Form8,
               {{"Text1", longText}, {"Text2", "0123"}, {"Text3", "a@b"}, {"Text4", "Maths"}, {"Text7", "Street"}});
          press(ScreenId::Form8, "Command1");
      }},
     // A deletion frees pages and needs none, and names no field but the ID.
-    {"DeleteStudent", "student", "Course", "success", {F, F, F, E, F, F, S}, {},
+    {"DeleteStudent",
+     "student",
+     "Course",
+     "success",
+     {F, F, F, E, F, F, S},
+     {},
      [] {
          fill(ScreenId::Form9, {{"Text1", "1"}});
          press(ScreenId::Form9, "Command1");
      }},
-    {"DeleteTeacher", "Teacher", "Field", "success", {F, F, F, E, F, F, S}, {},
+    {"DeleteTeacher",
+     "Teacher",
+     "Field",
+     "success",
+     {F, F, F, E, F, F, S},
+     {},
      [] {
          fill(ScreenId::Form10, {{"Text1", "1"}});
          press(ScreenId::Form10, "Command1");
      }},
     // Reading needs neither a writable nor a roomy file, and shows whatever fields there are.
-    {"LoadList", "student", "Course", "", {F, S, F, S, F, F, S}, {},
+    {"LoadList",
+     "student",
+     "Course",
+     "",
+     {F, S, F, S, F, F, S},
+     {},
      [] {
          gui::unload(ScreenId::Form7);
          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -127,7 +172,11 @@ const Action actions[] = {
      }},
     // The list holds the file open from before the fault: renaming the file does not take it
     // away, and the page limit of a full disk only binds connections opened after it.
-    {"WriteBackListEdit", "student", "Name", "", {E, E, F, E, E, F, F},
+    {"WriteBackListEdit",
+     "student",
+     "Name",
+     "",
+     {E, E, F, E, E, F, F},
      [] {
          gui::show(ScreenId::Form7);
          QTableView* grid = listGrid();
@@ -140,7 +189,8 @@ const Action actions[] = {
      }},
 };
 
-const char* faultNames[] = {"MissingFile", "ReadOnlyFile", "Locked", "DiskFull", "Corrupt", "MissingTable", "MissingField"};
+const char* faultNames[] = {"MissingFile", "ReadOnlyFile", "Locked",      "DiskFull",
+                            "Corrupt",     "MissingTable", "MissingField"};
 
 // What the file says for each fault, as the user reads it.
 std::vector<std::string> descriptionsOf(Fault fault, const Action& action)
@@ -171,7 +221,8 @@ protected:
     FaultTable()
     {
         db::Connection::setBusyTimeout(std::chrono::milliseconds(300));
-        records.exec("INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") + "');"
+        records.exec("INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") +
+                     "');"
                      "INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA'), ('Mina', 'MA');"
                      "INSERT INTO Teacher (Name, Field) VALUES ('T1', 'Maths'), ('T2', 'Art')");
     }
@@ -211,7 +262,7 @@ protected:
 
     static std::shared_ptr<void> undoBy(std::function<void()> undo)
     {
-        return std::shared_ptr<void>(new int(0), [undo](void* p) {
+        return std::shared_ptr<void>(new int(0), [undo = std::move(undo)](void* p) {
             undo();
             delete static_cast<int*>(p);
         });
@@ -247,10 +298,11 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
         action.run();
 
         // What the user read, kept in the test report (--gtest_output) for the fault table.
-        RecordProperty("told", boxes.boxes().empty() ? "(no box)"
-                                                     : (boxes.boxes().back().prompt.left(120) + " / " +
-                                                        boxes.boxes().back().title)
-                                                           .toStdString());
+        RecordProperty(
+            "told",
+            boxes.boxes().empty()
+                ? "(no box)"
+                : (boxes.boxes().back().prompt.left(120) + " / " + boxes.boxes().back().title).toStdString());
         const Outcome expected = action.outcomes[static_cast<std::size_t>(fault)];
         const bool ok = succeeded(action);
         if (expected != Outcome::Either) {
@@ -263,7 +315,8 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
             bool named = false;
             for (const std::string& description : descriptionsOf(fault, action))
                 named = named || told.prompt.contains(QString::fromStdString(description));
-            EXPECT_TRUE(named) << "the box does not carry the file's description: " << told.prompt.left(200).toStdString();
+            EXPECT_TRUE(named) << "the box does not carry the file's description: "
+                               << told.prompt.left(200).toStdString();
             for (const test::Box& box : boxes.boxes()) {
                 EXPECT_NE(box.prompt, action.successPrompt) << "a success box after a failure";
             }
@@ -295,14 +348,14 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
     EXPECT_EQ(test::integrityCheck(file), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryActionEveryFault, FaultTable,
-    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(actions))),
-                       ::testing::Values(Fault::MissingFile, Fault::ReadOnlyFile, Fault::Locked, Fault::DiskFull,
-                                         Fault::Corrupt, Fault::MissingTable, Fault::MissingField)),
-    [](const auto& info) {
-        return std::string(actions[std::get<0>(info.param)].name) + "_" +
-               faultNames[static_cast<int>(std::get<1>(info.param))];
-    });
+INSTANTIATE_TEST_SUITE_P(EveryActionEveryFault, FaultTable,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(actions))),
+                                            ::testing::Values(Fault::MissingFile, Fault::ReadOnlyFile, Fault::Locked,
+                                                              Fault::DiskFull, Fault::Corrupt, Fault::MissingTable,
+                                                              Fault::MissingField)),
+                         [](const auto& info) {
+                             return std::string(actions[std::get<0>(info.param)].name) + "_" +
+                                 faultNames[static_cast<int>(std::get<1>(info.param))];
+                         });
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "Boxes.h"
 #include "ScreenTest.h"
 
-#include "gui/Entries.h"
 #include "db/Connection.h"
+#include "gui/Entries.h"
 #include "gui/Screens.h"
 #include "store/Ids.h"
 #include "store/Password.h"
@@ -38,10 +38,10 @@
 
 namespace {
 
-using test::box;
-using test::Box;
 using gui::BoxKind;
 using gui::ScreenId;
+using test::box;
+using test::Box;
 
 // A table's rows by ID (by rowid for the accounts, which have no ID), each without its key.
 using Row = std::vector<std::string>;
@@ -121,8 +121,7 @@ bool isWholeNumber(std::string_view entry)
         entry.remove_suffix(1);
     if (!entry.empty() && (entry.front() == '+' || entry.front() == '-'))
         entry.remove_prefix(1);
-    return !entry.empty() &&
-           std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !entry.empty() && std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isPasswordHash(const std::string& text)
@@ -167,8 +166,8 @@ const std::vector<QString>& pieces()
             "Zoë", "山田太郎", "Ørsted", "straße", "İstanbul", "שלום", "e\u0301", "😀", "\u00a0", "\u2028", "\u200d",
             "\ufeff", "\u0085",
             // Numbers.
-            "0", "-0", "+7", "-1", "007", " 12 ", "9223372036854775807", "9223372036854775808",
-            "-9223372036854775808", "99999999999999999999", "1e3", "0x10", "1.5", "１２", "5 5"};
+            "0", "-0", "+7", "-1", "007", " 12 ", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+            "99999999999999999999", "1e3", "0x10", "1.5", "１２", "5 5"};
         list.push_back(QString(QChar(0)));
         // Broken UTF-8 as the program would receive it: each bad sequence becomes U+FFFD.
         for (const char* bytes : {"\xff", "\xc3\x28", "\xe2\x82", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf"})
@@ -184,10 +183,25 @@ const std::vector<QString>& pieces()
 
 const std::vector<QString>& oddFieldNames()
 {
-    static const std::vector<QString> all{
-        "ID", "id", "rowid", "_ROWID_", "oid", "Combo1", "Name ", " Name", "Name] = 'x' --", "Name\" = 'x' --",
-        QString("Name") + QChar(0) + "x", "N\u0430me", "Student", "*", "", "Name, Course", "\"Name\"", "[Name]",
-        "Name = 'x', Course"};
+    static const std::vector<QString> all{"ID",
+                                          "id",
+                                          "rowid",
+                                          "_ROWID_",
+                                          "oid",
+                                          "Combo1",
+                                          "Name ",
+                                          " Name",
+                                          "Name] = 'x' --",
+                                          "Name\" = 'x' --",
+                                          QString("Name") + QChar(0) + "x",
+                                          "N\u0430me",
+                                          "Student",
+                                          "*",
+                                          "",
+                                          "Name, Course",
+                                          "\"Name\"",
+                                          "[Name]",
+                                          "Name = 'x', Course"};
     return all;
 }
 
@@ -199,7 +213,10 @@ public:
     int below(std::size_t n) { return std::uniform_int_distribution<int>(0, static_cast<int>(n) - 1)(rng_); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T>
-    const T& pick(const std::vector<T>& list) { return list[static_cast<std::size_t>(below(list.size()))]; }
+    const T& pick(const std::vector<T>& list)
+    {
+        return list[static_cast<std::size_t>(below(list.size()))];
+    }
 
     QString word()
     {
@@ -244,11 +261,16 @@ public:
             std::advance(row, below(table.size()));
             const QString id = QString::number(row->first);
             switch (below(5)) {
-            case 0: return " " + id + " ";
-            case 1: return "00" + id;
-            case 2: return "\t" + id + "\n";
-            case 3: return "+" + id;
-            default: return id;
+            case 0:
+                return " " + id + " ";
+            case 1:
+                return "00" + id;
+            case 2:
+                return "\t" + id + "\n";
+            case 3:
+                return "+" + id;
+            default:
+                return id;
             }
         }
         return chance(40) ? pick(pieces()) : text();
@@ -296,7 +318,6 @@ std::uint32_t fromEnvironment(const char* name, std::uint32_t fallback)
     return value && *value ? static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-
 // Qt's warnings that the run provokes thousands of times by design: the offscreen platform
 // cannot raise a window, and the grid will not edit the ID.
 QtMessageHandler qtMessages = nullptr;
@@ -319,10 +340,7 @@ protected:
 
     ~HostileInput() override { qInstallMessageHandler(qtMessages); }
 
-    Records read() const
-    {
-        return {table(usersQuery), table(studentsQuery), table(teachersQuery)};
-    }
+    Records read() const { return {table(usersQuery), table(studentsQuery), table(teachersQuery)}; }
 
     Table table(const char* query) const
     {
@@ -352,11 +370,12 @@ protected:
         };
         for (int i = count("student"); i < 30; ++i)
             records.exec("INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, "
-                         "Duration, Address) VALUES ('Student " + std::to_string(i) +
-                         "', 'F', 'M', 'Male', '555', 's@x', 'Art', '3', 'Pune')");
+                         "Duration, Address) VALUES ('Student " +
+                         std::to_string(i) + "', 'F', 'M', 'Male', '555', 's@x', 'Art', '3', 'Pune')");
         for (int i = count("Teacher"); i < 30; ++i)
             records.exec("INSERT INTO Teacher (Name, Gender, Contact_no, Email_id, Field, Experience, Address) VALUES "
-                         "('Teacher " + std::to_string(i) + "', 'Female', '777', 't@x', 'Math', '5', 'Goa')");
+                         "('Teacher " +
+                         std::to_string(i) + "', 'Female', '777', 't@x', 'Math', '5', 'Goa')");
     }
 
     void keepTheFileSmall()
@@ -411,18 +430,15 @@ protected:
         test::click(screen, button);
     }
     // The one box the action showed.
-    void expectBox(const Box& expected)
-    {
-        EXPECT_EQ(boxes.boxes(), std::vector<Box>{expected});
-    }
+    void expectBox(const Box& expected) { EXPECT_EQ(boxes.boxes(), std::vector<Box>{expected}); }
     // The tables named are as they were before the step.
     void expectUnchanged(const Records& after, const std::vector<Table Records::*>& tables) const
     {
         for (Table Records::*table : tables) {
             const Changes changes = compare(now_.*table, after.*table);
-            EXPECT_TRUE(changes.none()) << (table == &Records::users      ? "users "
-                                            : table == &Records::students ? "student "
-                                                                          : "Teacher ")
+            EXPECT_TRUE(changes.none()) << (table == &Records::users          ? "users "
+                                                : table == &Records::students ? "student "
+                                                                              : "Teacher ")
                                         << changes;
         }
     }
@@ -473,8 +489,7 @@ protected:
     void reset()
     {
         gui::Screen* screen = open(ScreenId::Form3);
-        const QString userName =
-            gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
+        const QString userName = gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
         const QString password = gui::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
         fill(screen, "Text3", hostile_.text());
@@ -533,9 +548,9 @@ protected:
     {
         Row values;
         for (const char* name : entries)
-            values.push_back((std::string_view(name) == "Combo1" ? chooseGender(screen)
-                                                                  : fill(screen, name, hostile_.text()))
-                                 .toStdString());
+            values.push_back(
+                (std::string_view(name) == "Combo1" ? chooseGender(screen) : fill(screen, name, hostile_.text()))
+                    .toStdString());
         return values;
     }
 
@@ -551,17 +566,21 @@ protected:
         bool clearsGender;
     };
     static inline const Registration admission{
-        ScreenId::Form5, &Records::students,
+        ScreenId::Form5,
+        &Records::students,
         {"Text1", "Text2", "Text3", "Combo1", "Text4", "Text5", "Text6", "Text7", "Text8"},
         // Full name, mobile number, e-mail, course and address.
         {0, 4, 5, 6, 8},
-        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"}, false};
+        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"},
+        false};
     static inline const Registration teacherRegistration{
-        ScreenId::Form8, &Records::teachers,
+        ScreenId::Form8,
+        &Records::teachers,
         {"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7"},
         // Gender and experience may be left empty.
         {0, 2, 3, 4, 6},
-        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"}, true};
+        {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"},
+        true};
 
     void registerRow(const Registration& registration)
     {
@@ -661,8 +680,8 @@ protected:
         EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::None);
         const Changes changes = compare(now_.*table, after.*table);
         EXPECT_TRUE(changes.added.empty() && changes.changed.empty()) << changes;
-        EXPECT_EQ(changes.removed, (now_.*table).count(*named) ? std::vector<std::int64_t>{*named}
-                                                              : std::vector<std::int64_t>{})
+        EXPECT_EQ(changes.removed,
+                  (now_.*table).count(*named) ? std::vector<std::int64_t>{*named} : std::vector<std::int64_t>{})
             << "only row " << *named;
         expectEmptied(screen, {"Text1"});
     }
@@ -809,7 +828,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         int steps = 0;
-        while (clock.elapsed() < seconds * 1000 && !HasFailure()) {
+        while (clock.elapsed() < qint64{seconds} * 1000 && !HasFailure()) {
             keepTheFileSmall();
             // Now and then every screen starts afresh, so that loading is exercised too.
             if (hostile_.chance(3))
@@ -826,7 +845,7 @@ protected:
             EXPECT_EQ(db::Connection::openCount(), 0) << context_;
             now_ = read();
         }
-        const double elapsed = clock.elapsed() / 1000.0;
+        const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
         std::cout << "[ fuzz     ] " << steps << " actions in " << elapsed << " s (" << steps / elapsed
                   << " a second):";
         for (const Action& action : actions)

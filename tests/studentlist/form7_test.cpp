@@ -21,7 +21,7 @@ namespace {
 
 using test::Rows;
 
-const QStringList studentFields{"ID",       "Name",      "Father_name", "Mother_name", "Gender",
+const QStringList studentFields{"ID",        "Name",     "Father_name", "Mother_name", "Gender",
                                 "Mobile_no", "Email_id", "Course",      "Duration",    "Address"};
 constexpr int NameColumn = 1;
 const QString conflict =
@@ -41,10 +41,7 @@ protected:
     }
     static QTableView* grid(Form7* form) { return test::control<QTableView>(form, "DataGrid1"); }
     static QAbstractItemModel* model(Form7* form) { return grid(form)->model(); }
-    static QString cell(Form7* form, int row, int column)
-    {
-        return model(form)->index(row, column).data().toString();
-    }
+    static QString cell(Form7* form, int row, int column) { return model(form)->index(row, column).data().toString(); }
     static QStringList headings(Form7* form)
     {
         QStringList all;
@@ -107,6 +104,7 @@ TEST_F(StudentListScreen, ColumnsFollowTheFieldsOfTheTableInItsOrder)
 TEST_F(StudentListScreen, TheBarAndTheGridShareOneCurrentRowAndStopAtBothEnds)
 {
     std::vector<std::string> names;
+    names.reserve(40);
     for (int i = 0; i < 40; ++i)
         names.push_back("Student " + std::to_string(i));
     admit(names);
@@ -148,7 +146,8 @@ TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
         [](Form7* form) { clickBar(form, "MoveLast"); },
         [](Form7* form) {
             QTableView* view = grid(form);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 3)).center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(2, 3)).center());
         },
     };
     for (const auto& move : moves) {
@@ -160,7 +159,8 @@ TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
         EXPECT_EQ(records.rows("SELECT Name FROM student WHERE ID = " + id), (Rows{{"Ann"}})) << "not before the move";
         move(form);
         EXPECT_NE(currentRow(form), 0);
-        EXPECT_EQ(records.rows("SELECT Name, Course FROM student WHERE ID = " + id), (Rows{{typed.toStdString(), "Art"}}));
+        EXPECT_EQ(records.rows("SELECT Name, Course FROM student WHERE ID = " + id),
+                  (Rows{{typed.toStdString(), "Art"}}));
         EXPECT_EQ(cell(form, 0, NameColumn), typed);
         EXPECT_TRUE(boxes.boxes().empty());
 
@@ -200,10 +200,14 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
         QString told;
         QString shown;
     } cases[] = {
-        {"UPDATE student SET Name = 'Theirs' WHERE Name = 'Ann'", {{"Theirs"}, {"Bob"}},
-         conflict + "\n\nThe file now holds:\nName: \"Theirs\"", "Theirs"},
-        {"DELETE FROM student WHERE Name = 'Ann'", {{"Bob"}},
-         conflict + "\n\nThe file no longer holds this student.", "Ann"},
+        {"UPDATE student SET Name = 'Theirs' WHERE Name = 'Ann'",
+         {{"Theirs"}, {"Bob"}},
+         conflict + "\n\nThe file now holds:\nName: \"Theirs\"",
+         "Theirs"},
+        {"DELETE FROM student WHERE Name = 'Ann'",
+         {{"Bob"}},
+         conflict + "\n\nThe file no longer holds this student.",
+         "Ann"},
     };
     for (const Case& c : cases) {
         records.exec("DELETE FROM student");

@@ -32,10 +32,17 @@ struct IdEntry {
     std::optional<std::int64_t> id;
 };
 inline const std::vector<IdEntry> idEntries{
-    {"", std::nullopt},         {"   ", std::nullopt},  {"0", std::nullopt},
-    {"-5", -5},                 {" 12 ", 12},           {"007", 7},
-    {"12abc", std::nullopt},    {"1.5", std::nullopt},  {"99999999999999999999", std::nullopt},
-    {"12 OR 1=1", std::nullopt}, {"999", 999},
+    {"", std::nullopt},
+    {"   ", std::nullopt},
+    {"0", std::nullopt},
+    {"-5", -5},
+    {" 12 ", 12},
+    {"007", 7},
+    {"12abc", std::nullopt},
+    {"1.5", std::nullopt},
+    {"99999999999999999999", std::nullopt},
+    {"12 OR 1=1", std::nullopt},
+    {"999", 999},
 };
 
 class StudentScreenTest : public ScreenTest {
@@ -49,9 +56,10 @@ protected:
     // Students 7, 12 and -5 (a row number below zero is a row number all the same).
     void addThreeStudents()
     {
-        records.exec("INSERT INTO student VALUES (7, 'Asha', 'Ravi', 'Meena', 'Female', '111', 'a@x', 'Art', '3', 'Pune');"
-                     "INSERT INTO student VALUES (12, 'Bilal', 'Omar', 'Sara', 'Male', '222', 'b@x', 'Law', '2', 'Agra');"
-                     "INSERT INTO student VALUES (-5, 'Chen', 'Wei', 'Lin', 'Male', '333', 'c@x', 'Math', '4', 'Goa')");
+        records.exec(
+            "INSERT INTO student VALUES (7, 'Asha', 'Ravi', 'Meena', 'Female', '111', 'a@x', 'Art', '3', 'Pune');"
+            "INSERT INTO student VALUES (12, 'Bilal', 'Omar', 'Sara', 'Male', '222', 'b@x', 'Law', '2', 'Agra');"
+            "INSERT INTO student VALUES (-5, 'Chen', 'Wei', 'Lin', 'Male', '333', 'c@x', 'Math', '4', 'Goa')");
     }
     Rows students() const { return records.rows(allStudents); }
     // Back to the three students and nothing else.
@@ -60,8 +68,6 @@ protected:
         records.exec("DELETE FROM student");
         addThreeStudents();
     }
-
-
 
     static QString text(QWidget* screen, const char* name) { return control<QLineEdit>(screen, name)->text(); }
 };

@@ -14,9 +14,9 @@
 
 namespace {
 
+using gui::BoxKind;
 using test::box;
 using test::Rows;
-using gui::BoxKind;
 
 // The nine entries in the order the row's fields take them (gender: the chosen item, or -1).
 struct Entries {
@@ -62,7 +62,8 @@ protected:
     {
         const QString gender = e.gender < 0 ? QString() : QStringList{"Male", "Female"}.at(e.gender);
         std::vector<std::string> values{id};
-        for (const QString& v : {e.name, e.father, e.mother, gender, e.mobile, e.email, e.course, e.duration, e.address})
+        for (const QString& v :
+             {e.name, e.father, e.mother, gender, e.mobile, e.email, e.course, e.duration, e.address})
             values.push_back(v.toStdString());
         return values;
     }
@@ -89,8 +90,8 @@ TEST_F(Admission, EachOfTheFiveRequiredEntriesLeftEmptyGetsTheWarningAndAddsNoth
         const char* what;
         QString Entries::*entry;
     } cases[] = {
-        {"full name", &Entries::name},   {"mobile", &Entries::mobile},   {"email", &Entries::email},
-        {"course", &Entries::course},    {"address", &Entries::address},
+        {"full name", &Entries::name}, {"mobile", &Entries::mobile},   {"email", &Entries::email},
+        {"course", &Entries::course},  {"address", &Entries::address},
     };
     for (const Case& c : cases) {
         Entries e = complete;
@@ -98,8 +99,7 @@ TEST_F(Admission, EachOfTheFiveRequiredEntriesLeftEmptyGetsTheWarningAndAddsNoth
         fill(e);
         boxes.clear();
         test::click(form, "Command1");
-        EXPECT_EQ(boxes.boxes(), (std::vector{test::allFields}))
-            << c.what;
+        EXPECT_EQ(boxes.boxes(), (std::vector{test::allFields})) << c.what;
         EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << c.what;
         EXPECT_EQ(entries(), typed(e)) << c.what << ": the entries stay as typed";
     }
@@ -122,8 +122,7 @@ TEST_F(Admission, AddsOneRowWithTheNineEntriesThenEmptiesTheBoxesButKeepsTheGend
     EXPECT_EQ(combo()->currentText(), "Female");
 
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes().back(), test::allFields)
-        << "the emptied boxes are missing again";
+    EXPECT_EQ(boxes.boxes().back(), test::allFields) << "the emptied boxes are missing again";
 
     // Only the required ones, no gender: the other four get empty text, not nothing.
     const Entries required{"Bilal", "", "", -1, "222", "b@x", "Law", "", "Agra"};
@@ -137,8 +136,15 @@ TEST_F(Admission, AddsOneRowWithTheNineEntriesThenEmptiesTheBoxesButKeepsTheGend
 
 TEST_F(Admission, StoresEveryEntryAsTypedSpacesAndHostileTextIncluded)
 {
-    const Entries asTyped{"  Asha  ", " ", "O'Brien", 0, "'; DROP TABLE student; --", "\"quoted\"",
-                        "[Course]", "1'); DELETE FROM student; --", "  "};
+    const Entries asTyped{"  Asha  ",
+                          " ",
+                          "O'Brien",
+                          0,
+                          "'; DROP TABLE student; --",
+                          "\"quoted\"",
+                          "[Course]",
+                          "1'); DELETE FROM student; --",
+                          "  "};
     fill(asTyped);
     test::click(form, "Command1");
     EXPECT_EQ(boxes.boxes(), (std::vector{test::saved}));

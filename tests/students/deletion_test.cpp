@@ -12,9 +12,9 @@
 
 namespace {
 
+using gui::BoxKind;
 using test::box;
 using test::Rows;
-using gui::BoxKind;
 
 const test::Box& enterId = test::noStudentId;
 
@@ -94,7 +94,8 @@ TEST_F(Deletion, AStoreFailureIsReportedWithNoSuccessAndTheEntryKept)
 
     ASSERT_TRUE(std::filesystem::remove(records.file()));
     remove("12");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: unable to open database file", BoxKind::Error, "Database Error")}));
+    EXPECT_EQ(boxes.boxes(),
+              (std::vector{box("Error: unable to open database file", BoxKind::Error, "Database Error")}));
     EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
     EXPECT_EQ(text(form, "Text1"), "12");
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
+using gui::BoxKind;
 using test::box;
 using test::Rows;
-using gui::BoxKind;
 
 using test::incomplete;
 using test::updated;
@@ -69,8 +69,9 @@ TEST_F(Update, OpensWithTheNineFieldNamesUnderTheTextCombo1AndTheFocusOnBack)
     QStringList names;
     for (int i = 0; i < combo()->count(); ++i)
         names << combo()->itemText(i);
-    EXPECT_EQ(names, (QStringList{"Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course",
-                                  "Duration", "Address"}));
+    EXPECT_EQ(names,
+              (QStringList{"Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course",
+                           "Duration", "Address"}));
     EXPECT_EQ(test::control<QLabel>(form, "Label3")->text(), "New Data  -");
 }
 
@@ -147,7 +148,8 @@ TEST_F(Update, TheUntouchedCombo1IsNoFieldAndFailsWithTheStoresDescription)
 
 TEST_F(Update, QuotesBracketsAndSqlInTheValueAreStoredAsTheyAre)
 {
-    for (const char* value : {"O'Brien", "x'; DROP TABLE student; --", "]", "\"", "' WHERE ID = 7 --", "1); DELETE FROM student"}) {
+    for (const char* value :
+         {"O'Brien", "x'; DROP TABLE student; --", "]", "\"", "' WHERE ID = 7 --", "1); DELETE FROM student"}) {
         resetStudents();
         const Rows before = students();
         update("12", "Name", value);
@@ -162,7 +164,8 @@ TEST_F(Update, AFieldNameHoldingQuotesBracketsOrSqlNamesNoFieldAndChangesNothing
     for (const char* field : {"Name\"", "Name]", "Name'", "[Name]", "Name\" = 'x', \"Course", "Name = 'x' --",
                               "Name = 'x'; DROP TABLE student; --", " Name"}) {
         update("12", field, "Music");
-        EXPECT_EQ(boxes.boxes(), (std::vector{box(QString("Error: no such column: ") + field, BoxKind::Error, "Error")}))
+        EXPECT_EQ(boxes.boxes(),
+                  (std::vector{box(QString("Error: no such column: ") + field, BoxKind::Error, "Error")}))
             << field;
         EXPECT_EQ(students(), before) << field;
     }
@@ -206,7 +209,8 @@ TEST_F(Update, AReadOnlyFileRefusesTheChange)
     if (!records.setReadOnly(true))
         GTEST_SKIP() << "this file system cannot make the file read-only";
     update("12", "Course", "Music");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: attempt to write a readonly database", BoxKind::Error, "Error")}));
+    EXPECT_EQ(boxes.boxes(),
+              (std::vector{box("Error: attempt to write a readonly database", BoxKind::Error, "Error")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
     records.setReadOnly(false);
     EXPECT_EQ(students(), before);

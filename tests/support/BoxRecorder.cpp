@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cctype>
+
 namespace test {
 
 void PrintTo(const Box& box, std::ostream* out)
@@ -46,6 +48,16 @@ void click(QWidget* screen, const char* name)
     auto* button = control<QAbstractButton>(screen, name);
     if (button)
         QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::string caseName(std::size_t index, std::string_view text)
+{
+    std::string name = "Case" + std::to_string(index);
+    if (!text.empty())
+        name += '_';
+    for (char c : text.substr(0, 40))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 void unloadAllScreens()

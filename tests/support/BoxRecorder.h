@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -67,6 +69,10 @@ T* control(QWidget* screen, const char* name)
 void type(QWidget* screen, const char* name, const QString& text);
 // Clicks a button with the mouse.
 void click(QWidget* screen, const char* name);
+
+// A readable name for a case of a parameterized test: its number, then the text's letters and
+// digits (ctest would otherwise print the parameter's bytes).
+std::string caseName(std::size_t index, std::string_view text);
 
 // Unloads every loaded screen and lets the deletions happen, so that each test starts with
 // nothing loaded.

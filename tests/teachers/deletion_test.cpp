@@ -89,9 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Ids, IdEntry,
                                            IdCase{"0", false, kAll}, IdCase{"-5", true, kAll},
                                            IdCase{" 12 ", true, {{"5"}, {"7"}, {"40000"}}},
                                            IdCase{"007", true, {{"5"}, {"12"}, {"40000"}}},
-                                           IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}},
-                                           IdCase{"12abc", false, kAll}, IdCase{"1.5", false, kAll},
-                                           IdCase{"99999999999999999999", false, kAll}));
+                                           IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}}, IdCase{"12abc", false, kAll},
+                                           IdCase{"1.5", false, kAll}, IdCase{"99999999999999999999", false, kAll}),
+                         [](const ::testing::TestParamInfo<IdCase>& info) {
+                             return test::caseName(info.index, info.param.entry);
+                         });
 
 TEST_F(Deletion, AnIdNoTeacherHasStillEndsInSuccess)
 {
@@ -126,8 +128,8 @@ TEST_F(Deletion, AMissingFileIsReported)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: unable to open database file", gui::BoxKind::Error,
-                                             "Database Error")});
+    EXPECT_EQ(boxes.boxes(),
+              std::vector{box("Error: unable to open database file", gui::BoxKind::Error, "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(records.file())) << "the program creates no file";
 }

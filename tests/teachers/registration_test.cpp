@@ -78,8 +78,8 @@ TEST_F(Registration, OpensWithTheGenderListAndTheFocusOnFullName)
         w = w->nextInFocusChain();
     } while (w != form->findChild<QWidget*>("Text1"));
     order.removeAll("");
-    EXPECT_EQ(order, QStringList({"Text1", "Text5", "Text4", "Text2", "Text3", "Text7", "Command1", "Command2",
-                                  "Combo1"}));
+    EXPECT_EQ(order,
+              QStringList({"Text1", "Text5", "Text4", "Text2", "Text3", "Text7", "Command1", "Command2", "Combo1"}));
 }
 
 // Each of the five required entries left empty, and all of them: the warning, no row, and every
@@ -111,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Required, RequiredEntry,
                                            std::vector<std::string>{"Text3"}, std::vector<std::string>{"Text4"},
                                            std::vector<std::string>{"Text7"},
                                            std::vector<std::string>{"Text1", "Text2", "Text3", "Text4", "Text5",
-                                                                    "Text7"}));
+                                                                    "Text7"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                             std::string name;
+                             for (const std::string& entry : info.param)
+                                 name += entry;
+                             return name;
+                         });
 
 TEST_F(Registration, SavesTheRowThenEmptiesTheScreen)
 {
@@ -226,8 +232,8 @@ TEST_P(RefusedRegistration, IsReportedAndKeepsTheEntries)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box(QString("Error: ") + GetParam().description, gui::BoxKind::Error,
-                                             "Database Error")});
+    EXPECT_EQ(boxes.boxes(),
+              std::vector{box(QString("Error: ") + GetParam().description, gui::BoxKind::Error, "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(text(form, "Text1"), "Asha Rao");
     EXPECT_EQ(text(form, "Text7"), "4 Lake Road");
@@ -235,23 +241,22 @@ TEST_P(RefusedRegistration, IsReportedAndKeepsTheEntries)
     EXPECT_NE(gui::loadedScreen(gui::ScreenId::Form8), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, RefusedRegistration,
-    ::testing::Values(
-        Refusal{"MissingFile",
-                [](test::TempRecords& r) {
-                    std::filesystem::remove(r.file());
-                    return true;
-                },
-                "unable to open database file"},
-        Refusal{"MissingTable",
-                [](test::TempRecords& r) {
-                    r.exec("DROP TABLE Teacher");
-                    return true;
-                },
-                "no such table: Teacher"},
-        Refusal{"ReadOnlyFile", [](test::TempRecords& r) { return r.setReadOnly(true); },
-                "attempt to write a readonly database"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Failures, RefusedRegistration,
+                         ::testing::Values(Refusal{"MissingFile",
+                                                   [](test::TempRecords& r) {
+                                                       std::filesystem::remove(r.file());
+                                                       return true;
+                                                   },
+                                                   "unable to open database file"},
+                                           Refusal{"MissingTable",
+                                                   [](test::TempRecords& r) {
+                                                       r.exec("DROP TABLE Teacher");
+                                                       return true;
+                                                   },
+                                                   "no such table: Teacher"},
+                                           Refusal{"ReadOnlyFile",
+                                                   [](test::TempRecords& r) { return r.setReadOnly(true); },
+                                                   "attempt to write a readonly database"}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 } // namespace
