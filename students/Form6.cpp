@@ -31,7 +31,7 @@ void Form6::Form_Load()
 
 void Form6::Command1_Click()
 {
-    const std::optional<std::int64_t> id = gui::idEntry(gui::withoutOuterSpaces(ui->Text1->text()));
+    const std::optional<std::int64_t> id = gui::idEntry(ui->Text1->text());
     const QString field = ui->Combo1->currentText();
     const QString value = gui::withoutOuterSpaces(ui->Text2->text());
     if (!id || field.isEmpty() || value.isEmpty()) {

@@ -110,11 +110,11 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// Whether the entry is a whole number in decimal digits, with a sign and spaces around it at
+// Whether the entry is a whole number in decimal digits, with one sign and spaces around it at
 // most: no other entry may name a row, whatever the ID reader makes of it.
 bool isWholeNumber(std::string_view entry)
 {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto space = [](char c) { return c == ' '; };
     while (!entry.empty() && space(entry.front()))
         entry.remove_prefix(1);
     while (!entry.empty() && space(entry.back()))

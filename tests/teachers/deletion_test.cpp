@@ -84,16 +84,16 @@ TEST_P(IdEntry, DeletesExactlyTheRowItNames)
 
 const Rows kAll{{"5"}, {"7"}, {"12"}, {"40000"}};
 
-INSTANTIATE_TEST_SUITE_P(Ids, IdEntry,
-                         ::testing::Values(IdCase{"", false, kAll}, IdCase{"   ", false, kAll},
-                                           IdCase{"0", false, kAll}, IdCase{"-5", true, kAll},
-                                           IdCase{" 12 ", true, {{"5"}, {"7"}, {"40000"}}},
-                                           IdCase{"007", true, {{"5"}, {"12"}, {"40000"}}},
-                                           IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}}, IdCase{"12abc", false, kAll},
-                                           IdCase{"1.5", false, kAll}, IdCase{"99999999999999999999", false, kAll}),
-                         [](const ::testing::TestParamInfo<IdCase>& info) {
-                             return test::caseName(info.index, info.param.entry);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ids, IdEntry,
+    ::testing::Values(IdCase{"", false, kAll}, IdCase{"   ", false, kAll}, IdCase{"0", false, kAll},
+                      IdCase{"-5", true, kAll}, IdCase{" 12 ", true, {{"5"}, {"7"}, {"40000"}}},
+                      IdCase{"007", true, {{"5"}, {"12"}, {"40000"}}}, IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}},
+                      IdCase{"12abc", false, kAll}, IdCase{"1.5", false, kAll},
+                      IdCase{"99999999999999999999", false, kAll}, IdCase{"+-7", false, kAll},
+                      IdCase{"--7", false, kAll}, IdCase{"+ 7", false, kAll}, IdCase{"\t7", false, kAll},
+                      IdCase{"7\n", false, kAll}, IdCase{" +7 ", true, {{"5"}, {"12"}, {"40000"}}}),
+    [](const ::testing::TestParamInfo<IdCase>& info) { return test::caseName(info.index, info.param.entry); });
 
 TEST_F(Deletion, AnIdNoTeacherHasStillEndsInSuccess)
 {
