@@ -319,8 +319,10 @@ const std::vector<Action>& actions()
              enter(s, "Text1", QString::number(doomedId));
          }},
         {"sign_up", gui::ScreenId::Form11, "Command3", Kind::Insert, Action::Hash, "Success",
-         [](gui::Screen* s, long long round) {
-             enter(s, "Text1", "new user " + QString::number(round));
+         [](gui::Screen* s, long long) {
+             // A name no account has yet, across repetitions too: a taken one is refused.
+             static long long made = 0;
+             enter(s, "Text1", "new user " + QString::number(++made));
              enter(s, "Text2", QString::fromStdString(password));
          }},
         {"reset", gui::ScreenId::Form3, "Command1", Kind::Update, Action::Hash, "Password has been reset successfully.",

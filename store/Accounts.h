@@ -14,9 +14,12 @@ namespace store {
 // the menu) before the check ends.
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell);
 
-// Adds a row with the user name as given and the password's hash, whether or not the name is
-// already taken.
-void signUp(const std::string& userName, const std::string& password);
+// Adds a row with the user name as given and the password's hash, unless an account has that
+// user name already (whatever its letter case, as the log-in matches names): then nothing is
+// written and the answer is false. A reset finds the first account of a name, so a second one
+// could never be reached. Files made before this rule may hold two accounts of one name; both
+// keep logging in.
+bool signUp(const std::string& userName, const std::string& password);
 
 // Gives the first row with that user name the new password's hash; other rows with the same
 // name keep theirs. The outcome is told once the change is committed, before the connection

@@ -61,7 +61,9 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
 
             std::filesystem::remove(records.file());
             store::createRecordsFile(records.file());
-            addAccount("alice", "secret");
+            // Sign-up makes the account the other two need.
+            if (s.screen != gui::ScreenId::Form11)
+                addAccount("alice", "secret");
             test::click(screen, s.button);
             EXPECT_EQ(takeBoxes(), std::vector{s.success});
             test::unloadAllScreens();

@@ -518,15 +518,20 @@ protected:
     {
         gui::Screen* screen = open(ScreenId::Form11);
         fill(screen, "Text4", hostile_.text());
-        const QString name =
-            fill(screen, "Text1", hostile_.chance(20) ? hostile_.userName(now_.users) : hostile_.text());
-        const QString password = fill(screen, "Text2", hostile_.text());
+        const QString name = gui::withoutOuterSpaces(
+            fill(screen, "Text1", hostile_.chance(20) ? hostile_.userName(now_.users) : hostile_.text()));
+        const QString password = gui::withoutOuterSpaces(fill(screen, "Text2", hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command3");
         const Records after = read();
         expectUnchanged(after, {&Records::students, &Records::teachers});
         if (name.isEmpty() || password.isEmpty()) {
             expectBox(test::allFields);
+            expectUnchanged(after, {&Records::users});
+            return;
+        }
+        if (firstAccount(name.toStdString())) {
+            expectBox(test::nameTaken);
             expectUnchanged(after, {&Records::users});
             return;
         }
