@@ -329,6 +329,7 @@ const std::vector<Action>& actions()
          [](gui::Screen* s, long long) {
              enter(s, "Text1", QString::fromStdString(resetUser));
              enter(s, "Text2", QString::fromStdString(password));
+             enter(s, "Text3", QString::fromStdString(password));
          }},
         {"log_in", gui::ScreenId::Form2, "Command2", Kind::Read, Action::Verify, "Login successful!",
          [](gui::Screen* s, long long) {

@@ -5,6 +5,8 @@
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
+#include <optional>
+
 namespace store {
 
 namespace {
@@ -61,11 +63,14 @@ bool signUp(const std::string& userName, const std::string& password)
     return free;
 }
 
-void resetPassword(const std::string& userName, const std::string& newPassword,
-                   const std::function<void(bool found)>& tell)
+void resetPassword(const std::string& userName, const std::string& newPassword, const std::string& reentered,
+                   const std::function<void(ResetOutcome)>& tell)
 {
+    const std::optional<ResetOutcome> refusal = newPassword.empty() ? std::optional(ResetOutcome::NoNewPassword)
+        : newPassword != reentered                                  ? std::optional(ResetOutcome::PasswordsDiffer)
+                                                                    : std::nullopt;
     // Hashed before the write lock is taken: it is the slow part.
-    const std::string hash = hashPassword(newPassword);
+    const std::string hash = refusal ? std::string() : hashPassword(newPassword);
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -76,14 +81,14 @@ void resetPassword(const std::string& userName, const std::string& newPassword,
     connection.BeginTrans();
     users.Open(db::TableRows{"users", sameUserName}, connection, db::adOpenUnspecified, db::adLockUnspecified,
                {userName});
-    const bool found = !users.Eof();
-    if (found) {
+    const ResetOutcome outcome = users.Eof() ? ResetOutcome::UserNotFound : refusal.value_or(ResetOutcome::Reset);
+    if (outcome == ResetOutcome::Reset) {
         users.Fields().Item("password").Value = hash;
         users.Update();
     }
     // Committed before the user is told, so that no lock is held while the box shows.
     connection.CommitTrans();
-    tell(found);
+    tell(outcome);
     users.Close();
     connection.Close();
 }

@@ -95,7 +95,7 @@ TEST_P(HostileText, InEveryEntryIsPlainTextThatMatchesOnlyItself)
     EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
     gui::unload(gui::ScreenId::Form4);
 
-    reset(text, "new " + text);
+    reset(text, "new " + text, "new " + text);
     EXPECT_EQ(takeBoxes(), std::vector{test::resetDone});
     rows = accounts();
     EXPECT_EQ(rows[0], alice[0]) << "the other account is untouched";

@@ -91,7 +91,7 @@ const Action actions[] = {
      {F, F, F, E, F, F, F},
      {},
      [] {
-         fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}});
+         fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}, {"Text3", "secret"}});
          press(ScreenId::Form3, "Command1");
      }},
     {"SignUp",

@@ -492,14 +492,16 @@ protected:
         const QString userName = gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
         const QString password = gui::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
-        fill(screen, "Text3", hostile_.text());
+        // Mostly the same password again, spaces around it or not, so that resets go through.
+        const QString reentered =
+            gui::withoutOuterSpaces(fill(screen, "Text3", hostile_.chance(70) ? " " + password : hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();
         expectUnchanged(after, {&Records::students, &Records::teachers});
         const std::optional<std::int64_t> first = firstAccount(userName.toStdString());
-        if (!first) {
-            expectBox(test::resetNotFound);
+        if (!first || password.isEmpty() || password != reentered) {
+            expectBox(!first ? test::resetNotFound : password.isEmpty() ? test::resetNoPassword : test::resetMismatch);
             expectUnchanged(after, {&Records::users});
             return;
         }
