@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "gui/Entries.h"
 #include "gui/MessageBox.h"
+#include "gui/RowDeletion.h"
 #include "store/Schema.h"
 #include "store/Students.h"
 
@@ -39,8 +40,11 @@ void Form6::Command1_Click()
         return;
     }
     try {
-        store::updateStudentField(*id, field.toStdString(), value.toStdString(), [] {
-            gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
+        store::updateStudentField(*id, field.toStdString(), value.toStdString(), [id](bool found) {
+            if (found)
+                gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
+            else
+                gui::msgBox(gui::notFoundText("student", *id), gui::BoxKind::Warning, "Not Found");
         });
     } catch (const db::Error& error) {
         gui::msgBox("Error: " + gui::failureText(error), gui::BoxKind::Error, "Error");

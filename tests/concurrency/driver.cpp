@@ -82,7 +82,7 @@ int main(int argc, char** argv)
                 std::advance(row, static_cast<long>(random() % mine.size()));
                 if (choice == 2) {
                     const std::string course = "course-" + std::to_string(i);
-                    store::updateStudentField(row->second.id, "Course", course, [] {});
+                    store::updateStudentField(row->second.id, "Course", course, [](bool) {});
                     row->second.course = course;
                 } else {
                     store::deleteStudent(row->second.id);

@@ -653,6 +653,11 @@ protected:
             expectUnchanged(after, {&Records::students});
             return;
         }
+        if (!now_.students.count(*id)) {
+            expectBox(Box{QString("No student has ID %1.").arg(*id), BoxKind::Warning, "Not Found"});
+            expectUnchanged(after, {&Records::students});
+            return;
+        }
         expectBox(test::updated);
         const auto column = static_cast<std::size_t>(named - fields.begin());
         const Changes changes = compare(now_.students, after.students);
@@ -660,12 +665,10 @@ protected:
         for (const auto& [key, columns] : changes.changed)
             EXPECT_TRUE(key == *id && columns == std::set<std::size_t>{column})
                 << "only " << *named << " of student " << *id << ": " << changes;
-        if (now_.students.count(*id)) {
-            EXPECT_EQ(after.students.at(*id)[column], value.toStdString());
-        }
+        EXPECT_EQ(after.students.at(*id)[column], value.toStdString());
     }
 
-    void remove(ScreenId id, Table Records::*table, const Box& refused)
+    void remove(ScreenId id, Table Records::*table, const char* whose, const Box& refused)
     {
         gui::Screen* screen = open(id);
         const QString entry =
@@ -682,14 +685,18 @@ protected:
             expectUnchanged(after, {table});
             return;
         }
+        if (!(now_.*table).count(*named)) {
+            expectBox(Box{QString("No %1 has ID %2.").arg(whose).arg(*named), BoxKind::Warning, "Not Found"});
+            expectUnchanged(after, {table});
+            EXPECT_EQ(test::control<QLineEdit>(screen, "Text1")->text(), entry) << "the entry stays";
+            return;
+        }
         ASSERT_EQ(boxes.boxes().size(), 1u) << testing::PrintToString(boxes.boxes());
         EXPECT_EQ(boxes.boxes()[0].prompt, "success");
         EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::None);
         const Changes changes = compare(now_.*table, after.*table);
         EXPECT_TRUE(changes.added.empty() && changes.changed.empty()) << changes;
-        EXPECT_EQ(changes.removed,
-                  (now_.*table).count(*named) ? std::vector<std::int64_t>{*named} : std::vector<std::int64_t>{})
-            << "only row " << *named;
+        EXPECT_EQ(changes.removed, std::vector<std::int64_t>{*named}) << "only row " << *named;
         expectEmptied(screen, {"Text1"});
     }
 
@@ -861,8 +868,8 @@ protected:
         std::cout << std::endl;
     }
 
-    void deleteStudent() { remove(ScreenId::Form9, &Records::students, test::noStudentId); }
-    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, test::noTeacherId); }
+    void deleteStudent() { remove(ScreenId::Form9, &Records::students, "student", test::noStudentId); }
+    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, "teacher", test::noTeacherId); }
 
     Hostile hostile_{0};
     std::vector<std::string> hashes_;
