@@ -58,7 +58,7 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
 
 bool deleteStudent(std::int64_t id)
 {
-    return deleteById("student", id) > 0;
+    return deleteById({"student", schema::studentBin, schema::createStudentBin}, id) > 0;
 }
 
 } // namespace store

@@ -36,7 +36,8 @@ void admitStudent(const NewStudent& student);
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
                         const std::function<void(bool found)>& tell);
 
-// Deletes the student with that ID; false when no row has it (nothing is deleted then).
+// Deletes the student with that ID into the student bin; false when no row has it (nothing is
+// deleted then).
 bool deleteStudent(std::int64_t id);
 
 } // namespace store

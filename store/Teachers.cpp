@@ -18,7 +18,7 @@ void registerTeacher(const NewTeacher& teacher)
 
 bool deleteTeacher(std::int64_t id)
 {
-    return deleteById("teacher", id) > 0;
+    return deleteById({"teacher", schema::teacherBin, schema::createTeacherBin}, id) > 0;
 }
 
 } // namespace store

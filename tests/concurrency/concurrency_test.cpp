@@ -112,4 +112,42 @@ TEST(Crashes, EveryReportedAdmissionSurvivesAKillAndNothingIsHalfWritten)
     }
 }
 
+// A deletion moves its row to the bin in one transaction: killed at any moment, every student is
+// in exactly one of the two tables, whole, and each deletion reported done is in the bin.
+TEST(Crashes, AKilledDeletionLeavesEachStudentWholeInTheTableOrTheBin)
+{
+    test::TempRecords records;
+    const int students = 3000;
+    records.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(students) +
+                 ") INSERT INTO student SELECT i, 'name ' || i, 'father', 'mother', 'Male', '555', 'e@x', 'BSc', '3', "
+                 "'Street ' || i FROM n");
+    const std::string whole = "SELECT ID FROM student WHERE Name = 'name ' || ID AND Address = 'Street ' || ID "
+                              "UNION ALL SELECT ID FROM student_bin WHERE Name = 'name ' || ID AND Address = "
+                              "'Street ' || ID";
+    std::mt19937 random(20261214);
+    int reported = 0;
+    for (int round = 0; round < 8 && reported < students; ++round) {
+        auto driver = startDriver(records, "delete", students, 0, "kill" + std::to_string(round));
+        const int wanted = 1 + static_cast<int>(random() % 40);
+        std::string out;
+        while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
+            out += driver->readAllStandardOutput().toStdString();
+        driver->kill();
+        driver->waitForFinished(10000);
+        out += driver->readAllStandardOutput().toStdString();
+        for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith("ok "))
+                reported = std::max(reported, line.mid(3).toInt());
+
+        EXPECT_EQ(test::integrityCheck(records.file()), "ok") << "round " << round;
+        EXPECT_EQ(records.rows("SELECT count(*), count(DISTINCT ID) FROM (" + whole + ")"),
+                  (Rows{{std::to_string(students), std::to_string(students)}}))
+            << "round " << round;
+        EXPECT_EQ(records.rows("SELECT count(*) FROM student WHERE ID <= " + std::to_string(reported)), (Rows{{"0"}}))
+            << "a deletion reported done is undone";
+    }
+    EXPECT_GT(reported, 0) << "the driver reported nothing";
+}
+
 } // namespace
