@@ -146,6 +146,11 @@ fs::path backupFolder(const fs::path& records)
     return records.parent_path() / "backups";
 }
 
+void likeRecordsFile(const fs::path& records, const fs::path& copy)
+{
+    likeRecords(records, copy, fs::is_directory(copy));
+}
+
 std::string backupName(year_month_day day)
 {
     char name[32];
@@ -207,7 +212,7 @@ std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day toda
         return std::nullopt;
     if (!fs::is_directory(folder)) {
         fs::create_directories(folder);
-        likeRecords(records, folder, true);
+        likeRecordsFile(records, folder);
     }
     backUp(records, dest);
     rotateBackups(folder, today);

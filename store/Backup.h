@@ -22,6 +22,11 @@ std::string backupName(std::chrono::year_month_day day);
 // made; dest is then as it was.
 void backUp(const std::filesystem::path& records, const std::filesystem::path& dest);
 
+// Gives a copy of the records file (a backup, an export, the file kept aside by a restore) the
+// records file's owner, group and mode; where the group cannot be given, the copy is kept to its
+// owner alone. A folder for copies opens to whoever may read the records file.
+void likeRecordsFile(const std::filesystem::path& records, const std::filesystem::path& copy);
+
 // That day's backup in the backup folder unless it has one, then the rotation. The path made,
 // or nothing when the day had its backup already.
 std::optional<std::filesystem::path> dailyBackup(const std::filesystem::path& records,
