@@ -37,6 +37,23 @@ std::vector<std::string> lines(QProcess& process)
     return result;
 }
 
+// Lets the driver report `wanted` actions done, kills it at once, and gives back every action it
+// reported done ("ok ..." lines) before it died.
+std::vector<std::string> reportedBeforeKill(std::unique_ptr<QProcess> driver, int wanted)
+{
+    std::string out;
+    while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
+        out += driver->readAllStandardOutput().toStdString();
+    driver->kill();
+    driver->waitForFinished(10000);
+    out += driver->readAllStandardOutput().toStdString();
+    std::vector<std::string> done;
+    for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("ok "))
+            done.push_back(line.mid(3).toStdString());
+    return done;
+}
+
 struct Load {
     int copies;
     int actions;
@@ -85,17 +102,10 @@ TEST(Crashes, EveryReportedAdmissionSurvivesAKillAndNothingIsHalfWritten)
     std::mt19937 random(20261213);
     std::set<std::string> reported;
     for (int round = 0; round < 12; ++round) {
-        auto driver = startDriver(records, "admit", 100000, 0, "crash" + std::to_string(round));
         const int wanted = 1 + static_cast<int>(random() % 25);
-        std::string out;
-        while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
-            out += driver->readAllStandardOutput().toStdString();
-        driver->kill();
-        driver->waitForFinished(10000);
-        out += driver->readAllStandardOutput().toStdString();
-        for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
-            if (line.startsWith("ok "))
-                reported.insert(line.mid(3).toStdString());
+        for (const std::string& done :
+             reportedBeforeKill(startDriver(records, "admit", 100000, 0, "crash" + std::to_string(round)), wanted))
+            reported.insert(done);
         ASSERT_GE(reported.size(), static_cast<std::size_t>(wanted)) << "the driver reported nothing";
 
         EXPECT_EQ(test::integrityCheck(records.file()), "ok") << "round " << round;
@@ -128,17 +138,10 @@ TEST(Crashes, AKilledDeletionLeavesEachStudentWholeInTheTableOrTheBin)
     std::mt19937 random(20261214);
     int reported = 0;
     for (int round = 0; round < 8 && reported < students; ++round) {
-        auto driver = startDriver(records, "delete", students, 0, "kill" + std::to_string(round));
         const int wanted = 1 + static_cast<int>(random() % 40);
-        std::string out;
-        while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
-            out += driver->readAllStandardOutput().toStdString();
-        driver->kill();
-        driver->waitForFinished(10000);
-        out += driver->readAllStandardOutput().toStdString();
-        for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
-            if (line.startsWith("ok "))
-                reported = std::max(reported, line.mid(3).toInt());
+        for (const std::string& done :
+             reportedBeforeKill(startDriver(records, "delete", students, 0, "kill" + std::to_string(round)), wanted))
+            reported = std::max(reported, std::stoi(done));
 
         EXPECT_EQ(test::integrityCheck(records.file()), "ok") << "round " << round;
         EXPECT_EQ(records.rows("SELECT count(*), count(DISTINCT ID) FROM (" + whole + ")"),
