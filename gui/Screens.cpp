@@ -1,5 +1,7 @@
 #include "gui/Screens.h"
 
+#include "gui/Fonts.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -85,6 +87,7 @@ Screen* show(ScreenId id)
         }
         Screen* window = slot.factory();
         slot.window = window;
+        applyFontSizes(window);
         window->Form_Load();
         window->setWindowState(Qt::WindowMaximized);
         window->show();

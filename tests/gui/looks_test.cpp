@@ -1,12 +1,17 @@
-// How every screen reads: its picture at the size it is shown.
+// How every screen reads: its picture at the size it is shown, and every text whole in its box.
 #include "ScreenTest.h"
 
 #include "gui/Picture.h"
 #include "gui/Screens.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -76,6 +81,92 @@ TEST_P(EveryScreen, ScalesItsPictureOnceAndKeepsItForTheNextOpening)
     picture = test::control<gui::Picture>(screen, GetParam().picture);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->shownPixmap().cacheKey(), first.cacheKey()) << "scaled again";
+}
+
+// The pixels of a label's text that fall outside its box: the text drawn as the label draws it,
+// on a canvas three times the box's size with the box in its middle, without clipping.
+struct Spill {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool any() const { return left || top || right || bottom; }
+};
+
+Spill spillOf(const QLabel* label)
+{
+    const QSize box = label->size();
+    QImage canvas(box * 3, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        const QRect inside(QPoint(box.width(), box.height()), box);
+        painter.drawText(label->contentsRect().translated(inside.topLeft()), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+    }
+    Spill spill;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(line[x]) < 128)
+                continue;
+            spill.left = std::max(spill.left, box.width() - x);
+            spill.top = std::max(spill.top, box.height() - y);
+            spill.right = std::max(spill.right, x - 2 * box.width() + 1);
+            spill.bottom = std::max(spill.bottom, y - 2 * box.height() + 1);
+        }
+    }
+    return spill;
+}
+
+TEST_P(EveryScreen, ShowsEveryLabelsTextWholeInItsBox)
+{
+    gui::Screen* screen = openScreen();
+    screen->grab(); // polished: each label has the font of its style sheet
+    for (const QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(screen))
+            continue;
+        const Spill spill = spillOf(label);
+        EXPECT_FALSE(spill.any()) << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                                  << "\" runs out of its box by " << spill.left << " left, " << spill.top << " top, "
+                                  << spill.right << " right, " << spill.bottom << " bottom pixels";
+    }
+}
+
+// How much ink a text leaves in a face: a heavier weight leaves more.
+int inkOf(const QString& text, const QFont& font)
+{
+    const QSize size = QFontMetrics(font).size(0, text) + QSize(8, 8);
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.drawText(QRect(QPoint(4, 4), size), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    int ink = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            ink += qAlpha(line[x]);
+    }
+    return ink;
+}
+
+class Headings : public test::ScreenTest {};
+
+TEST_F(Headings, TheBandedHeadingsAreDrawnInTheirSemiboldWeight)
+{
+    for (ScreenId id : {ScreenId::Form7, ScreenId::Form8}) {
+        gui::Screen* screen = gui::show(id);
+        auto* heading = test::control<QLabel>(screen, "Label1");
+        ASSERT_NE(heading, nullptr);
+        heading->ensurePolished();
+        ASSERT_EQ(heading->font().weight(), QFont::DemiBold);
+        QFont regular = heading->font();
+        regular.setWeight(QFont::Normal);
+        EXPECT_GT(inkOf(heading->text(), heading->font()), 1.1 * inkOf(heading->text(), regular))
+            << "Form" << static_cast<int>(id) << " heading drawn no heavier than the regular weight";
+    }
 }
 
 } // namespace
