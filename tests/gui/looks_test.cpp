@@ -1,15 +1,20 @@
-// How every screen reads: its picture at the size it is shown, and every text whole in its box.
+// How every screen reads: its picture at the size it is shown, every text whole in its box, and
+// message boxes wide enough for their titles.
 #include "ScreenTest.h"
 
+#include "gui/MessageBox.h"
 #include "gui/Picture.h"
 #include "gui/Screens.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 #include <ostream>
@@ -166,6 +171,56 @@ TEST_F(Headings, TheBandedHeadingsAreDrawnInTheirSemiboldWeight)
         regular.setWeight(QFont::Normal);
         EXPECT_GT(inkOf(heading->text(), heading->font()), 1.1 * inkOf(heading->text(), regular))
             << "Form" << static_cast<int>(id) << " heading drawn no heavier than the regular weight";
+    }
+}
+
+// The real box, as the program shows it, taken from the screen once it is up.
+struct ShownBox {
+    QString title;
+    int width = 0;
+};
+
+ShownBox showRealBox(const QString& prompt, gui::BoxKind kind, const QString& title)
+{
+    ShownBox shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown = {box->windowTitle(), box->width()};
+        box->accept();
+    });
+    poll.start(10);
+    gui::msgBox(prompt, kind, title);
+    return shown;
+}
+
+// The room a title bar needs: the title in a bold face a quarter larger than the program's, as
+// window managers draw it, beside a window icon and three buttons.
+int titleRoom(const QString& title)
+{
+    QFont face = QApplication::font();
+    face.setBold(true);
+    face.setPointSizeF(face.pointSizeF() * 1.25);
+    return QFontMetrics(face).horizontalAdvance(title) + 4 * 24;
+}
+
+TEST(MessageBoxWidth, EveryBoxIsWideEnoughForItsWholeTitle)
+{
+    struct Case {
+        const char* prompt;
+        gui::BoxKind kind;
+        const char* title;
+    };
+    for (const Case& c : {Case{"Success", gui::BoxKind::Information, "Record Saved"},
+                          Case{"All fields must be filled", gui::BoxKind::Warning, "Input Required"},
+                          Case{"Please complete all fields.", gui::BoxKind::Warning, "Input Error"},
+                          Case{"success", gui::BoxKind::None, ""}, Case{"x", gui::BoxKind::Error, "Database Error"}}) {
+        const ShownBox shown = showRealBox(c.prompt, c.kind, c.title);
+        const QString title = *c.title ? QString(c.title) : QApplication::applicationDisplayName();
+        EXPECT_EQ(shown.title, title);
+        EXPECT_GE(shown.width, titleRoom(title)) << c.title;
     }
 }
 
