@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <array>
@@ -88,6 +89,10 @@ Screen* show(ScreenId id)
         Screen* window = slot.factory();
         slot.window = window;
         applyFontSizes(window);
+        // Enter presses the focused button, as desktop users expect; no button is a default
+        // button, so Enter in an entry box presses nothing.
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            button->setAutoDefault(true);
         window->Form_Load();
         window->setWindowState(Qt::WindowMaximized);
         window->show();

@@ -1,24 +1,31 @@
-// How every screen reads: its picture at the size it is shown, every text whole in its box, and
-// message boxes wide enough for their titles.
+// How every screen reads: its picture at the size it is shown, every text whole in its box,
+// Enter on the focused button, each entry named by its label for a screen reader, and message
+// boxes wide enough for their titles.
 #include "ScreenTest.h"
 
 #include "gui/MessageBox.h"
 #include "gui/Picture.h"
 #include "gui/Screens.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmap>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
-#include <algorithm>
-#include <ostream>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -172,6 +179,124 @@ TEST_F(Headings, TheBandedHeadingsAreDrawnInTheirSemiboldWeight)
         EXPECT_GT(inkOf(heading->text(), heading->font()), 1.1 * inkOf(heading->text(), regular))
             << "Form" << static_cast<int>(id) << " heading drawn no heavier than the regular weight";
     }
+}
+
+TEST_P(EveryScreen, EnterPressesTheFocusedButtonAndNoButtonIsTheDefault)
+{
+    std::vector<QString> buttons;
+    for (const QPushButton* button : openScreen()->findChildren<QPushButton*>())
+        buttons.push_back(button->objectName());
+
+    for (const QString& name : buttons) {
+        // A button's click may unload the screen (Back) or bring up another (the menu).
+        gui::Screen* screen = openScreen();
+        auto* button = screen->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isDefault()) << name.toStdString();
+        button->setFocus();
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(clicks.count(), 1) << name.toStdString() << " did not take Enter";
+        test::settle();
+    }
+}
+
+TEST_P(EveryScreen, EnterInAnEntryBoxPressesNothing)
+{
+    gui::Screen* screen = openScreen();
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> clicks;
+    for (QPushButton* button : screen->findChildren<QPushButton*>())
+        clicks.emplace_back(button->objectName(), std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+    for (QLineEdit* entry : screen->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(entry->parent()))
+            continue;
+        entry->setText("1");
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Return);
+        QTest::keyClick(entry, Qt::Key_Enter);
+    }
+    for (const auto& [name, spy] : clicks)
+        EXPECT_EQ(spy->count(), 0) << name.toStdString();
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_P(EveryScreen, NamesEveryEntryForAScreenReader)
+{
+    gui::Screen* screen = openScreen();
+    std::vector<QWidget*> entries;
+    for (QLineEdit* entry : screen->findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(entry->parent()))
+            entries.push_back(entry);
+    for (QComboBox* combo : screen->findChildren<QComboBox*>())
+        entries.push_back(combo);
+    for (QWidget* entry : entries) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(entry);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << entry->objectName().toStdString();
+    }
+}
+
+// Each entry and the label beside it, as the screens show them.
+struct Named {
+    ScreenId id;
+    const char* entry;
+    const char* name;
+    bool password;
+};
+
+void PrintTo(const Named& entry, std::ostream* out)
+{
+    *out << "Form" << static_cast<int>(entry.id) << " " << entry.entry << " \"" << entry.name << '"';
+}
+
+class EntryNames : public test::ScreenTest, public ::testing::WithParamInterface<Named> {};
+
+const Named namedEntries[] = {
+    {ScreenId::Form2, "Text1", "Username", false},        {ScreenId::Form2, "Text2", "Password", true},
+    {ScreenId::Form11, "Text4", "Name", false},           {ScreenId::Form11, "Text1", "Username", false},
+    {ScreenId::Form11, "Text2", "Password", true},        {ScreenId::Form3, "Text1", "Username", false},
+    {ScreenId::Form3, "Text2", "New Password", true},     {ScreenId::Form3, "Text3", "Re-enter New Password", true},
+    {ScreenId::Form5, "Text1", "Full Name", false},       {ScreenId::Form5, "Text2", "Father Name", false},
+    {ScreenId::Form5, "Text3", "Mother Name", false},     {ScreenId::Form5, "Combo1", "Gender", false},
+    {ScreenId::Form5, "Text4", "Mobile No.", false},      {ScreenId::Form5, "Text5", "Email ID.", false},
+    {ScreenId::Form5, "Text6", "Course", false},          {ScreenId::Form5, "Text7", "Duration(Year)", false},
+    {ScreenId::Form5, "Text8", "Address", false},         {ScreenId::Form6, "Text1", "Enter ID", false},
+    {ScreenId::Form6, "Combo1", "Field Name.", false},    {ScreenId::Form6, "Text2", "New Data", false},
+    {ScreenId::Form8, "Text1", "Full Name", false},       {ScreenId::Form8, "Combo1", "Gender", false},
+    {ScreenId::Form8, "Text2", "Mobile No.", false},      {ScreenId::Form8, "Text3", "Email ID.", false},
+    {ScreenId::Form8, "Text4", "Field Name", false},      {ScreenId::Form8, "Text5", "Expreience", false},
+    {ScreenId::Form8, "Text7", "Address", false},         {ScreenId::Form9, "Text1", "ID. of Student", false},
+    {ScreenId::Form10, "Text1", "ID. of Teacher", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryNames, ::testing::ValuesIn(namedEntries),
+                         [](const ::testing::TestParamInfo<Named>& info) {
+                             return test::caseName(info.index, std::string(info.param.entry) + "_" + info.param.name);
+                         });
+
+TEST_P(EntryNames, AScreenReaderNamesTheEntryByItsLabel)
+{
+    gui::Screen* screen = gui::show(GetParam().id);
+    auto* entry = test::control<QWidget>(screen, GetParam().entry);
+    ASSERT_NE(entry, nullptr);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(entry);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(entry->accessibleName(), GetParam().name);
+    // An editable combo box reports what it holds as its name on Linux, and its label through
+    // the relation below; every other entry is named outright.
+    const auto* combo = qobject_cast<QComboBox*>(entry);
+    if (!combo || !combo->isEditable()) {
+        EXPECT_EQ(reader->text(QAccessible::Name), GetParam().name);
+    }
+    EXPECT_EQ(reader->state().passwordEdit, GetParam().password);
+
+    // The label that reads so on the screen is the one a screen reader finds labelling it.
+    const QLabel* beside = nullptr;
+    for (const auto& [other, relation] : reader->relations(QAccessible::Label))
+        if (auto* label = qobject_cast<QLabel*>(other->object()))
+            beside = label;
+    ASSERT_NE(beside, nullptr) << "no label is tied to " << GetParam().entry;
+    EXPECT_TRUE(beside->text().trimmed().startsWith(GetParam().name)) << beside->text().toStdString();
 }
 
 // The real box, as the program shows it, taken from the screen once it is up.
