@@ -8,7 +8,7 @@ kestran_packages() {
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc clang-format clang-tidy) ;;
-            bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite) ;;
+            bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
         esac
     done
     echo "${pkgs[@]}"
