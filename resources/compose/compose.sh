@@ -16,10 +16,11 @@ render() { rsvg-convert -h "$2" "$art/$1" -o "$tmp/r.png"; convert "$tmp/r.png" 
 shadowed() {
     convert "$1" \( +clone -background black -shadow 55x6+6+6 \) +swap -background none -layers merge +repage "$2"
 }
-# wood W H DARK LIGHT OUT: wood grain, noise drawn out along the grain.
+# wood W H DARK LIGHT OUT: wood grain, noise drawn out along the grain (made wider than asked
+# and cut to size, so that no end of the grain shows the blur's edge).
 wood() {
-    convert -size "$(($1 * 2))x$2" xc: -seed 7 +noise Random -colorspace gray -motion-blur 0x40+0 \
-        -resize "$1x$2!" -auto-level +level-colors "$3,$4" "$5"
+    convert -size "$(($1 * 2 + 200))x$2" xc: -seed 7 +noise Random -colorspace gray -motion-blur 0x40+0 \
+        -crop "$(($1 * 2))x$2+100+0" +repage -resize "$1x$2!" -auto-level +level-colors "$3,$4" "$5"
 }
 
 form5() {
