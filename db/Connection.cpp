@@ -54,8 +54,10 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string description = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int systemErrno = db ? systemErrnoOf(db, code) : 0;
         sqlite3_close(db);
-        throw Error(description, rc);
+        throw Error(description, code, systemErrno);
     }
     db_ = db;
     ++openConnections;

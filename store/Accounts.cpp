@@ -1,6 +1,7 @@
 #include "store/Accounts.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
@@ -9,6 +10,7 @@ namespace store {
 
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
 {
+    const db::ActionName action("log in");
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -29,6 +31,7 @@ void logIn(const std::string& userName, const std::string& password, const std::
 
 void signUp(const std::string& userName, const std::string& password)
 {
+    const db::ActionName action("sign up");
     const std::string hash = hashPassword(password);
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
@@ -45,6 +48,7 @@ void signUp(const std::string& userName, const std::string& password)
 void resetPassword(const std::string& userName, const std::string& newPassword,
                    const std::function<void(bool found)>& tell)
 {
+    const db::ActionName action("reset password");
     // Hashed before the write lock is taken: it is the slow part.
     const std::string hash = hashPassword(newPassword);
     db::Connection connection;

@@ -1,7 +1,5 @@
 #include "store/Password.h"
 
-#include "db/Error.h"
-
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -13,7 +11,7 @@ void initSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw db::Error("the password library could not start", SQLITE_ERROR);
+        throw PasswordError("the password library could not start", SQLITE_ERROR);
 }
 
 } // namespace
@@ -24,7 +22,7 @@ std::string hashPassword(std::string_view password)
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw db::Error("out of memory", SQLITE_NOMEM);
+        throw PasswordError("the password library found no memory for the hash", SQLITE_NOMEM);
     return hash;
 }
 

@@ -2,10 +2,19 @@
 // back, never compared as text and never written to the records file.
 #pragma once
 
+#include "db/Error.h"
+
 #include <string>
 #include <string_view>
 
 namespace store {
+
+// The password library failed (it could not start, or found no memory for a hash): no fault of
+// the records file, and nothing was written to it.
+class PasswordError : public db::Error {
+public:
+    using db::Error::Error;
+};
 
 // A salted hash string that carries its own parameters, so a later change of the limits still
 // verifies the hashes already stored.

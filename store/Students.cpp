@@ -26,10 +26,17 @@ bool namesRowNumber(std::string_view field)
                        [field](std::string_view name) { return db::sameName(name, field); });
 }
 
+bool isStudentField(std::string_view field)
+{
+    return std::any_of(schema::studentFields.begin(), schema::studentFields.end(),
+                       [field](std::string_view name) { return db::sameName(name, field); });
+}
+
 } // namespace
 
 void admitStudent(const NewStudent& student)
 {
+    const db::ActionName action("admit student");
     // In the order of schema::studentFields.
     const std::array<const std::string*, schema::studentFields.size()> values{
         &student.name,    &student.fatherName, &student.motherName, &student.gender, &student.mobileNo,
@@ -40,6 +47,7 @@ void admitStudent(const NewStudent& student)
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
                         const std::function<void()>& changed)
 {
+    const db::ActionName action("update student");
     if (namesRowNumber(field))
         throw db::Error("ID cannot be changed", SQLITE_CONSTRAINT);
     db::Connection connection;
@@ -50,13 +58,20 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
     command.CommandText = "UPDATE Student SET " + db::quoteIdentifier(field) + " = ? WHERE ID = ?";
     command.Parameters().Append(value);
     command.Parameters().Append(id);
-    command.Execute();
+    try {
+        command.Execute();
+    } catch (db::Error& error) {
+        // A name that is none of the table's fields as the program knows them is the user's.
+        error.setQuotesEntry(!isStudentField(field));
+        throw;
+    }
     changed();
     connection.Close();
 }
 
 void deleteStudent(std::int64_t id)
 {
+    const db::ActionName action("delete student");
     deleteById("student", id);
 }
 

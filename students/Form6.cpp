@@ -43,7 +43,7 @@ void Form6::Command1_Click()
             gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
         });
     } catch (const db::Error& error) {
-        gui::msgBox("Error: " + gui::failureText(error), gui::BoxKind::Error, "Error");
+        gui::reportStoreFailure(error, "Error: ", "Error");
     }
 }
 
