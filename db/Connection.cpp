@@ -2,6 +2,7 @@
 
 #include "db/DataSource.h"
 #include "db/Error.h"
+#include "db/Log.h"
 #include "db/Statement.h"
 
 #include <sqlite3.h>
@@ -61,6 +62,7 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     }
     db_ = db;
     ++openConnections;
+    qCDebug(lcStore, "opened %s", path.c_str());
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_handler(db_, &waitForLock, &lockWaitStarted_);
@@ -81,6 +83,7 @@ void Connection::Close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     --openConnections;
+    qCDebug(lcStore, "closed the connection");
 }
 
 sqlite3* Connection::handle() const

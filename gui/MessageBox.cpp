@@ -1,6 +1,7 @@
 #include "gui/MessageBox.h"
 
 #include "db/Error.h"
+#include "gui/Log.h"
 #include "store/ConnectionStrings.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ QMessageBox::Icon iconFor(BoxKind kind)
 void msgBox(const QString& prompt, BoxKind kind, const QString& title)
 {
     const QString shownTitle = title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+    static const char* const kinds[] = {"information", "warning", "error", "no icon"};
+    qCDebug(lcUi) << "box titled" << shownTitle << "with" << kinds[static_cast<int>(kind)];
     if (currentHandler()) {
         currentHandler()(prompt, kind, shownTitle);
         return;
@@ -128,6 +131,7 @@ QString failureText(const db::Error& error)
 
 void reportStoreFailure(const db::Error& error, const QString& prefix, const QString& title)
 {
+    store::logFailure(error);
     msgBox(prefix + failureText(error), BoxKind::Error, title);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "accounts/Screens.h"
+#include "db/Log.h"
 #include "gui/Fonts.h"
 #include "gui/Screens.h"
 #include "shell/Form1.h"
@@ -20,6 +21,9 @@ namespace shell {
 
 void initApplication()
 {
+    // Each line says when: the administrator reads them after the fact.
+    qSetMessagePattern("%{time yyyy-MM-dd hh:mm:ss} %{if-category}%{category}: %{endif}%{message}");
+    db::startErrorLog();
     // The application title of message boxes without one. No display name is set: it would be
     // appended to every window's caption, and each screen's caption is its own name alone.
     QApplication::setApplicationName("kestran");

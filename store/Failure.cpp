@@ -1,12 +1,15 @@
 #include "store/Failure.h"
 
 #include "db/Error.h"
+#include "db/Log.h"
+#include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace store {
 
@@ -114,6 +117,23 @@ std::string_view kindName(FailureKind kind)
         break;
     }
     return "program failure";
+}
+
+void logFailure(const db::Error& error)
+{
+    const std::string action = error.action().empty() ? "an action on the records file" : error.action();
+    std::string line = action + " failed: " + std::string(kindName(failureKind(error))) + "; file " +
+        recordsFileName() + " (" + recordsFilePath().string() + "); SQLite code " + std::to_string(error.code());
+    if (const int system = error.systemErrno())
+        line += ", system error " + std::to_string(system) + " (" + std::generic_category().message(system) + ")";
+    if (error.quotesEntry())
+        line += "; the store's description is left out: it quotes what the user typed";
+    else
+        line += "; the store said: " + std::string(error.what());
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    qCWarning(lcStore, "%s", line.c_str());
 }
 
 } // namespace store

@@ -35,4 +35,9 @@ FailureKind failureKind(const db::Error& error);
 // A short name of the kind, for the administrator's line.
 std::string_view kindName(FailureKind kind);
 
+// The administrator's line on standard error for a failure the user is told of: the action, the
+// kind, the file, SQLite's code and the system's error number, and the store's description
+// unless it may quote what the user typed.
+void logFailure(const db::Error& error);
+
 } // namespace store
