@@ -1,11 +1,9 @@
 // kestran: the school office's records program.
 #include "shell/Application.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    shell::Application app(argc, argv);
     shell::initApplication();
     shell::start();
     return app.exec();

@@ -3,7 +3,6 @@
 #include "db/DataSource.h"
 #include "shell/Application.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 // GCC 12's leak checker, tracking the dynamic TLS blocks that glibc 2.36 hands out through
@@ -20,7 +19,7 @@ __asan_default_options() // NOLINT(bugprone-reserved-identifier): the runtime lo
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    shell::Application app(argc, argv);
     shell::initApplication();
     // A test that forgets its own records file finds nothing here rather than the real one.
     db::setMountRoot("/nonexistent/kestran-tests");
