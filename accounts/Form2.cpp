@@ -45,8 +45,7 @@ void Form2::Command2_Click()
             gui::show(gui::ScreenId::Form4);
         });
     } catch (const db::Error& error) {
-        gui::msgBox("Error connecting to the database: " + gui::failureText(error), gui::BoxKind::Error,
-                    "Database Error");
+        gui::reportStoreFailure(error, "Error connecting to the database: ", "Database Error");
     }
     // The first log-in of a day keeps a copy of the records, without keeping anyone waiting.
     if (loggedIn)

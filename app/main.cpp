@@ -1,8 +1,6 @@
 // kestran: the school office's records program.
 #include "shell/Application.h"
 
-#include <QApplication>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,7 +13,7 @@ int main(int argc, char** argv)
     // heap and stay with the program once freed; a fixed threshold gives them back to the system.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
 #endif
-    QApplication app(argc, argv);
+    shell::Application app(argc, argv);
     shell::initApplication();
     shell::start();
     return app.exec();

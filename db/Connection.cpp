@@ -2,6 +2,7 @@
 
 #include "db/DataSource.h"
 #include "db/Error.h"
+#include "db/Log.h"
 #include "db/Statement.h"
 
 #include <sqlite3.h>
@@ -61,11 +62,14 @@ void Connection::OpenFile(const std::filesystem::path& file)
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string description = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const int systemErrno = db ? systemErrnoOf(db, code) : 0;
         sqlite3_close(db);
-        throw Error(description, rc);
+        throw Error(description, code, systemErrno);
     }
     db_ = db;
     ++openConnections;
+    qCDebug(lcStore, "opened %s", path.c_str());
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_handler(db_, &waitForLock, &lockWaitStarted_);
@@ -86,6 +90,7 @@ void Connection::Close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     --openConnections;
+    qCDebug(lcStore, "closed the connection");
 }
 
 sqlite3* Connection::handle() const

@@ -24,10 +24,27 @@ std::string toText(const Value& value)
     return {};
 }
 
+int systemErrnoOf(sqlite3* db, int code)
+{
+    // SQLite records the number only for these two; for any other code it is an old one.
+    const int primary = code & 0xff;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
+        return 0;
+    if (const int system = sqlite3_system_errno(db))
+        return system;
+    // A write that fails while a transaction commits is recorded only after the rollback has
+    // made other system calls; the file keeps its own last number.
+    int fileErrno = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &fileErrno) != SQLITE_OK)
+        return 0;
+    return fileErrno;
+}
+
 void throwLastError(sqlite3* db, int rc)
 {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Error(message ? message : "unknown error", db ? sqlite3_extended_errcode(db) : rc);
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    throw Error(message ? message : "unknown error", code, db ? systemErrnoOf(db, code) : 0);
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db)

@@ -48,7 +48,10 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// "Some SQLite error" from a handle, as the user is to read it.
+// "Some SQLite error" from a handle, with the system's error number behind it.
 [[noreturn]] void throwLastError(sqlite3* db, int rc);
+
+// The system's error number behind a failure with that extended code on the handle, or 0.
+int systemErrnoOf(sqlite3* db, int code);
 
 } // namespace db

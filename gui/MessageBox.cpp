@@ -1,6 +1,8 @@
 #include "gui/MessageBox.h"
 
 #include "db/Error.h"
+#include "gui/Log.h"
+#include "store/ConnectionStrings.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -61,6 +63,8 @@ void makeRoomForTitle(QMessageBox& box)
 void msgBox(const QString& prompt, BoxKind kind, const QString& title)
 {
     const QString shownTitle = title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+    static const char* const kinds[] = {"information", "warning", "error", "no icon"};
+    qCDebug(lcUi) << "box titled" << shownTitle << "with" << kinds[static_cast<int>(kind)];
     if (currentHandler()) {
         currentHandler()(prompt, kind, shownTitle);
         return;
@@ -71,14 +75,96 @@ void msgBox(const QString& prompt, BoxKind kind, const QString& title)
     box.exec();
 }
 
+QString failureWords(store::FailureKind kind)
+{
+    using store::FailureKind;
+    const QString known = QString::fromStdString(store::recordsFileName());
+    const QString here = QString::fromStdString(store::recordsFilePath().string());
+    const QString file = known == here ? known : known + " (" + here + ")";
+    switch (kind) {
+    case FailureKind::MissingFile:
+        return QString("The records file %1 is missing. Ask the administrator to restore it from a backup, or to "
+                       "create it with the setup tool if the program is new on this computer.")
+            .arg(file);
+    case FailureKind::NoPermission:
+        return QString("This computer's user account may not open the records file %1. Ask the administrator to "
+                       "allow it to read and change the file and its folder.")
+            .arg(file);
+    case FailureKind::CannotOpen:
+        return QString("The records file %1 cannot be opened. Ask the administrator to check the file and its "
+                       "folder.")
+            .arg(file);
+    case FailureKind::ReadOnly:
+        return QString("The records file %1 can be read but not changed. Nothing was saved; ask the administrator "
+                       "to make the file and its folder writable.")
+            .arg(file);
+    case FailureKind::Busy:
+        return QString("Another copy of the program is using the records file %1. Wait a moment and try again; "
+                       "nothing was saved.")
+            .arg(file);
+    case FailureKind::DiskFull:
+        return QString("The disk that holds the records file %1 is full. Nothing was saved; ask the administrator "
+                       "to make room on it.")
+            .arg(file);
+    case FailureKind::Damaged:
+        return QString("The records file %1 is damaged. Nothing was changed; ask the administrator to restore the "
+                       "latest backup.")
+            .arg(file);
+    case FailureKind::MissingTable:
+        return QString("A table is missing from the records file %1: the file is damaged or is not this "
+                       "program's. Nothing was changed; ask the administrator to restore the latest backup.")
+            .arg(file);
+    case FailureKind::MissingField:
+        return QString("A field is missing from a table of the records file %1: the file is damaged or is not "
+                       "this program's. Nothing was changed; ask the administrator to restore the latest backup.")
+            .arg(file);
+    case FailureKind::UnknownField:
+        return QString("The records file %1 has no field of the name you typed. Nothing was changed; choose a "
+                       "field from the list and try again.")
+            .arg(file);
+    case FailureKind::Refused:
+        return QString("The records file %1 refused the change: it breaks one of the file's rules. Nothing was "
+                       "saved; check the entries and try again, or ask the administrator.")
+            .arg(file);
+    case FailureKind::TooLong:
+        return QString("An entry is too long for the records file %1. Nothing was saved; shorten it and try again.")
+            .arg(file);
+    case FailureKind::OutOfMemory:
+        return QString("The computer ran out of memory while working with the records file %1. Nothing was "
+                       "saved; close other programs and try again.")
+            .arg(file);
+    case FailureKind::IoError:
+        return QString("The records file %1 could not be read or written: its disk or network drive failed. Try "
+                       "again in a moment; if it happens again, ask the administrator to check the drive.")
+            .arg(file);
+    case FailureKind::PasswordLibrary:
+        return QString("The program's password library failed, so the records file %1 was not used. Close other "
+                       "programs and try again; if it happens again, ask the administrator.")
+            .arg(file);
+    case FailureKind::Other:
+        break;
+    }
+    return QString("The program could not finish its work with the records file %1. Nothing was saved; tell the "
+                   "administrator what you were doing and the details below.")
+        .arg(file);
+}
+
 QString failureText(const db::Error& error)
 {
-    return QString::fromUtf8(error.what());
+    const QString detail = QString::fromUtf8(error.what());
+    const QString words = failureWords(store::failureKind(error));
+    return detail.isEmpty() ? words : words + "\n\nDetails: " + detail;
+}
+
+void reportStoreFailure(const db::Error& error, const QString& prefix, const QString& title)
+{
+    store::logFailure(error);
+    msgBox(prefix + failureText(error), BoxKind::Error, title);
 }
 
 void reportStoreFailure(const db::Error& error)
 {
-    msgBox("Error: " + failureText(error), BoxKind::Error, "Database Error");
+    reportStoreFailure(error, "Error: ", "Database Error");
 }
 
 BoxHandler setBoxHandler(BoxHandler handler)

@@ -1,6 +1,7 @@
 #include "gui/Screens.h"
 
 #include "gui/Fonts.h"
+#include "gui/Log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,6 +87,7 @@ Screen* show(ScreenId id)
             qWarning("screen %d has no design in this build", static_cast<int>(id));
             return nullptr;
         }
+        qCDebug(lcUi, "loading Form%d", static_cast<int>(id));
         Screen* window = slot.factory();
         slot.window = window;
         applyFontSizes(window);
@@ -110,8 +112,10 @@ Screen* show(ScreenId id)
 
 void unload(ScreenId id)
 {
-    if (Screen* window = slotFor(id).window)
+    if (Screen* window = slotFor(id).window) {
+        qCDebug(lcUi, "unloading Form%d", static_cast<int>(id));
         window->close();
+    }
 }
 
 Screen* loadedScreen(ScreenId id)

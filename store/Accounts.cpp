@@ -1,6 +1,7 @@
 #include "store/Accounts.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
@@ -20,6 +21,7 @@ constexpr const char* sameUserName = "lower(Username) = lower(?)";
 
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
 {
+    const db::ActionName action("log in");
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -37,6 +39,7 @@ void logIn(const std::string& userName, const std::string& password, const std::
 
 bool signUp(const std::string& userName, const std::string& password)
 {
+    const db::ActionName action("sign up");
     // Hashed before the write lock is taken: it is the slow part.
     const std::string hash = hashPassword(password);
     db::Connection connection;
@@ -66,6 +69,7 @@ bool signUp(const std::string& userName, const std::string& password)
 void resetPassword(const std::string& userName, const std::string& newPassword, const std::string& reentered,
                    const std::function<void(ResetOutcome)>& tell)
 {
+    const db::ActionName action("reset password");
     const std::optional<ResetOutcome> refusal = newPassword.empty() ? std::optional(ResetOutcome::NoNewPassword)
         : newPassword != reentered                                  ? std::optional(ResetOutcome::PasswordsDiffer)
                                                                     : std::nullopt;

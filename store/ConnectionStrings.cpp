@@ -4,6 +4,11 @@
 
 namespace store {
 
+std::string recordsFileName()
+{
+    return db::connectionAttribute(ConnectionStringNoPersist, "Data Source").value_or("");
+}
+
 std::filesystem::path recordsFilePath()
 {
     return db::dataSourcePath(ConnectionStringNoPersist);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace store {
@@ -11,6 +12,9 @@ inline constexpr std::string_view ConnectionStringPlain =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Kestranwork\\kestran.mdb;";
 inline constexpr std::string_view ConnectionStringNoPersist =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Kestranwork\\kestran.mdb;Persist Security Info=False";
+
+// The records file as the user knows it: the Data Source, D:\Kestranwork\kestran.mdb.
+std::string recordsFileName();
 
 // Where the records file is on this machine (its Data Source through the drive mapping).
 std::filesystem::path recordsFilePath();

@@ -26,10 +26,17 @@ bool namesRowNumber(std::string_view field)
                        [field](std::string_view name) { return db::sameName(name, field); });
 }
 
+bool isStudentField(std::string_view field)
+{
+    return std::any_of(schema::studentFields.begin(), schema::studentFields.end(),
+                       [field](std::string_view name) { return db::sameName(name, field); });
+}
+
 } // namespace
 
 void admitStudent(const NewStudent& student)
 {
+    const db::ActionName action("admit student");
     // In the order of schema::studentFields.
     const std::array<const std::string*, schema::studentFields.size()> values{
         &student.name,    &student.fatherName, &student.motherName, &student.gender, &student.mobileNo,
@@ -40,6 +47,7 @@ void admitStudent(const NewStudent& student)
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
                         const std::function<void(bool found)>& tell)
 {
+    const db::ActionName action("update student");
     if (namesRowNumber(field))
         throw db::Error("ID cannot be changed", SQLITE_CONSTRAINT);
     db::Connection connection;
@@ -50,14 +58,22 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
     command.CommandText = "UPDATE Student SET " + db::quoteIdentifier(field) + " = ? WHERE ID = ?";
     command.Parameters().Append(value);
     command.Parameters().Append(id);
-    // A value set to what it already held still counts as a row found.
-    const bool found = command.Execute() > 0;
+    bool found = false;
+    try {
+        // A value set to what it already held still counts as a row found.
+        found = command.Execute() > 0;
+    } catch (db::Error& error) {
+        // A name that is none of the table's fields as the program knows them is the user's.
+        error.setQuotesEntry(!isStudentField(field));
+        throw;
+    }
     tell(found);
     connection.Close();
 }
 
 bool deleteStudent(std::int64_t id)
 {
+    const db::ActionName action("delete student");
     return deleteById({"student", schema::studentBin, schema::createStudentBin}, id) > 0;
 }
 

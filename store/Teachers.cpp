@@ -1,5 +1,6 @@
 #include "store/Teachers.h"
 
+#include "db/Error.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
 
@@ -9,6 +10,7 @@ namespace store {
 
 void registerTeacher(const NewTeacher& teacher)
 {
+    const db::ActionName action("register teacher");
     // In the order of schema::teacherFields.
     const std::array<const std::string*, schema::teacherFields.size()> values{
         &teacher.name,  &teacher.gender,     &teacher.contactNo, &teacher.emailId,
@@ -18,6 +20,7 @@ void registerTeacher(const NewTeacher& teacher)
 
 bool deleteTeacher(std::int64_t id)
 {
+    const db::ActionName action("delete teacher");
     return deleteById({"teacher", schema::teacherBin, schema::createTeacherBin}, id) > 0;
 }
 

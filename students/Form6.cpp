@@ -47,7 +47,7 @@ void Form6::Command1_Click()
                 gui::msgBox(gui::notFoundText("student", *id), gui::BoxKind::Warning, "Not Found");
         });
     } catch (const db::Error& error) {
-        gui::msgBox("Error: " + gui::failureText(error), gui::BoxKind::Error, "Error");
+        gui::reportStoreFailure(error, "Error: ", "Error");
     }
 }
 

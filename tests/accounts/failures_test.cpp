@@ -29,11 +29,13 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
         {gui::ScreenId::Form3, "Command1", "Error: ", test::resetDone},
     };
     const struct {
+        store::FailureKind kind;
         const char* description;
         std::function<void()> breakFile;
     } failures[] = {
-        {"unable to open database file", [&] { std::filesystem::remove(records.file()); }},
-        {"no such table: users", [&] { records.exec("DROP TABLE users"); }},
+        {store::FailureKind::MissingFile, "unable to open database file",
+         [&] { std::filesystem::remove(records.file()); }},
+        {store::FailureKind::MissingTable, "no such table: users", [&] { records.exec("DROP TABLE users"); }},
     };
     for (const auto& failure : failures) {
         for (const auto& s : screens) {
@@ -49,7 +51,7 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
 
             const std::vector<test::Box> shown = takeBoxes();
             ASSERT_EQ(shown,
-                      std::vector{box(s.prefix + QString(failure.description), gui::BoxKind::Error, "Database Error")});
+                      std::vector{test::storeFailure(s.prefix, failure.kind, failure.description, "Database Error")});
             EXPECT_EQ(shown[0].openConnections, 0) << "a failed attempt holds nothing open";
             EXPECT_EQ(db::Connection::openCount(), 0);
             for (const auto& [name, text] : entries) {

@@ -1,12 +1,16 @@
 // The login screen: the empty check, the verdicts, trimming, letter case, and accounts that share
 // a user name.
 #include "AccountsTest.h"
+#include "StderrCapture.h"
 
 #include "db/Connection.h"
 #include "shell/Form4.h"
+#include "store/Password.h"
 
 #include <QApplication>
 #include <QEvent>
+
+#include <sodium.h>
 
 #include <filesystem>
 
@@ -101,6 +105,41 @@ TEST_F(Login, AnAccountMadeOnTheSignUpScreenLogsInAndSoDoesEachOfTwoWithOneNameI
     }
     logIn("alice", "three");
     EXPECT_EQ(takeBoxes(), std::vector{loginRefused});
+}
+
+// A hash of "secret" made with the given work; the least memory the library takes keeps it cheap.
+std::string hashWith(std::uint64_t passes, std::size_t memoryBytes = crypto_pwhash_MEMLIMIT_MIN)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str(hash, "secret", 6, passes, memoryBytes), 0);
+    return hash;
+}
+
+TEST_F(Login, AStoredHashAskingForMoreWorkThanTheProgramAllowsIsAFailedLogInAndALineForTheAdministrator)
+{
+    const store::HashWork most = store::mostHashWork();
+    std::string moreMemory = hashWith(1);
+    const std::string least = "m=" + std::to_string(crypto_pwhash_MEMLIMIT_MIN / 1024) + ",";
+    moreMemory.replace(moreMemory.find(least), least.size(), "m=" + std::to_string(most.memoryKiB + 1) + ",");
+    const struct {
+        const char* what;
+        std::string hash;
+        bool accepted;
+    } cases[] = {
+        {"as many passes as allowed", hashWith(most.passes), true},
+        {"a pass more", hashWith(most.passes + 1), false},
+        {"a KiB more memory", moreMemory, false},
+    };
+    for (const auto& c : cases) {
+        records.exec("DELETE FROM users; INSERT INTO users VALUES ('alice', '" + c.hash + "')");
+        test::StderrCapture err;
+        logIn("alice", "secret");
+        EXPECT_EQ(takeBoxes(), std::vector{c.accepted ? loginAccepted : loginRefused}) << c.what;
+        const std::string told = err.text();
+        EXPECT_EQ(told.find("refused without being verified") != std::string::npos, !c.accepted) << c.what << told;
+        EXPECT_EQ(told.find(c.hash.substr(c.hash.rfind('$'))), std::string::npos) << "the hash is not written";
+        test::unloadAllScreens();
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // Every action that touches the records file, against every fault the file meets in an office:
 // the user is told what the file said, no success follows, nothing is left open or
 // half-written, and the action works again once the fault is gone.
+#include "Boxes.h"
 #include "Faults.h"
 #include "ScreenTest.h"
 
 #include "db/Connection.h"
 #include "gui/Screens.h"
+#include "store/ConnectionStrings.h"
+#include "store/Failure.h"
 #include "store/Password.h"
 
 #include <QComboBox>
@@ -192,7 +195,14 @@ const Action actions[] = {
 const char* faultNames[] = {"MissingFile", "ReadOnlyFile", "Locked",      "DiskFull",
                             "Corrupt",     "MissingTable", "MissingField"};
 
-// What the file says for each fault, as the user reads it.
+// The kind of failure the user is to be told of for each fault, in the order of Fault: each kind
+// has words of its own.
+constexpr store::FailureKind kindOf[] = {store::FailureKind::MissingFile, store::FailureKind::ReadOnly,
+                                         store::FailureKind::Busy,        store::FailureKind::DiskFull,
+                                         store::FailureKind::Damaged,     store::FailureKind::MissingTable,
+                                         store::FailureKind::MissingField};
+
+// What the file says for each fault: the detail line under the words.
 std::vector<std::string> descriptionsOf(Fault fault, const Action& action)
 {
     switch (fault) {
@@ -312,11 +322,19 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
             ASSERT_FALSE(boxes.boxes().empty());
             const test::Box& told = boxes.boxes().back();
             EXPECT_EQ(told.kind, gui::BoxKind::Error);
+            EXPECT_TRUE(told.prompt.contains(gui::failureWords(kindOf[static_cast<int>(fault)])))
+                << "not told as " << store::kindName(kindOf[static_cast<int>(fault)]) << ": "
+                << told.prompt.toStdString();
+            EXPECT_TRUE(told.prompt.contains(QString::fromStdString(store::recordsFileName())) &&
+                        told.prompt.contains(QString::fromStdString(file.string())))
+                << "the file is not named as the user knows it and where it is: " << told.prompt.toStdString();
+            const QString detail = test::detailLine(told.prompt);
             bool named = false;
-            for (const std::string& description : descriptionsOf(fault, action))
-                named = named || told.prompt.contains(QString::fromStdString(description));
-            EXPECT_TRUE(named) << "the box does not carry the file's description: "
-                               << told.prompt.left(200).toStdString();
+            for (const std::string& description : descriptionsOf(fault, action)) {
+                const QString expected = QString::fromStdString(description);
+                named = named || detail == expected || (expected.endsWith(": ") && detail.startsWith(expected));
+            }
+            EXPECT_TRUE(named) << "the detail line is not the file's description: " << detail.toStdString();
             for (const test::Box& box : boxes.boxes()) {
                 EXPECT_NE(box.prompt, action.successPrompt) << "a success box after a failure";
             }

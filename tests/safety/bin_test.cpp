@@ -101,13 +101,17 @@ TEST_P(Bin, TheBinAndTheDeletionAreOneTransaction)
     records.exec("CREATE TRIGGER refuse BEFORE INSERT ON " + GetParam().bin +
                  " BEGIN SELECT RAISE(ABORT, 'the bin refuses'); END");
     remove("12");
-    EXPECT_EQ(boxes.boxes(), std::vector{test::box("Error: the bin refuses", gui::BoxKind::Error, "Database Error")});
+    EXPECT_EQ(
+        boxes.boxes(),
+        std::vector{test::storeFailure("Error: ", store::FailureKind::Refused, "the bin refuses", "Database Error")});
     EXPECT_EQ(row(GetParam().table, "12"), before);
 
     records.exec("DROP TRIGGER refuse; CREATE TRIGGER refuse BEFORE DELETE ON " + GetParam().table +
                  " BEGIN SELECT RAISE(ABORT, 'the table refuses'); END");
     remove("12");
-    EXPECT_EQ(boxes.boxes(), std::vector{test::box("Error: the table refuses", gui::BoxKind::Error, "Database Error")});
+    EXPECT_EQ(
+        boxes.boxes(),
+        std::vector{test::storeFailure("Error: ", store::FailureKind::Refused, "the table refuses", "Database Error")});
     EXPECT_EQ(row(GetParam().table, "12"), before);
     EXPECT_EQ(binRows(), (Rows{{"7"}})) << "only the deletion that went through";
 }

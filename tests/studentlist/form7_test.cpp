@@ -1,6 +1,7 @@
 // The student list screen: the grid over the student table, the navigation bar on the grid's
 // current row, edits written back when the row is left, and what the user is told when the
 // file refuses or someone else got there first.
+#include "Boxes.h"
 #include "ScreenTest.h"
 
 #include "db/Connection.h"
@@ -238,7 +239,8 @@ TEST_F(StudentListScreen, AValueTheFileRefusesIsReportedAndTheFileValueShown)
     typeInCell(form, 0, 4, "Female");
     QTest::keyClick(grid(form), Qt::Key_Down);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0], test::box("Error: a name has no digits", gui::BoxKind::Error, "Database Error"));
+    EXPECT_EQ(boxes.boxes()[0],
+              test::storeFailure("Error: ", store::FailureKind::Refused, "a name has no digits", "Database Error"));
     EXPECT_EQ(boxes.boxes()[0].openConnections, 1) << "the list's own connection, and no other";
     EXPECT_EQ(records.rows("SELECT Name, Gender, Course FROM student ORDER BY ID"),
               (Rows{{"Ann", "<null>", "Law"}, {"Bob", "<null>", "Art"}}))
@@ -253,17 +255,20 @@ TEST_F(StudentListScreen, AMissingFileOrTableIsReportedAndTheScreenStillWorks)
 {
     struct Case {
         std::function<void()> breakFile;
-        QString told;
+        test::Box told;
     } cases[] = {
-        {[&] { records.exec("DROP TABLE student"); }, "Error: no such table: Student"},
-        {[&] { std::filesystem::remove(records.file()); }, "Error: unable to open database file"},
+        {[&] { records.exec("DROP TABLE student"); },
+         test::storeFailure("Error: ", store::FailureKind::MissingTable, "no such table: Student", "Database Error")},
+        {[&] { std::filesystem::remove(records.file()); },
+         test::storeFailure("Error: ", store::FailureKind::MissingFile, "unable to open database file",
+                            "Database Error")},
     };
     for (const Case& c : cases) {
         c.breakFile();
         Form7* form = open();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0], test::box(c.told, gui::BoxKind::Error, "Database Error"));
+        EXPECT_EQ(boxes.boxes()[0], c.told);
         EXPECT_EQ(boxes.boxes()[0].openConnections, 0);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(model(form)->rowCount(), 0);

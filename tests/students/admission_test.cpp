@@ -156,11 +156,13 @@ TEST_F(Admission, AStoreFailureIsReportedWithNoSuccessAndTheEntriesKept)
     struct Case {
         const char* what;
         std::function<void()> breakIt;
+        store::FailureKind kind;
         QString description;
     } cases[] = {
         {"missing file", [this] { ASSERT_TRUE(std::filesystem::remove(records.file())); },
-         "unable to open database file"},
-        {"missing table", [this] { records.exec("DROP TABLE student"); }, "no such table: student"},
+         store::FailureKind::MissingFile, "unable to open database file"},
+        {"missing table", [this] { records.exec("DROP TABLE student"); }, store::FailureKind::MissingTable,
+         "no such table: student"},
     };
     for (const Case& c : cases) {
         store::createRecordsFile(records.file());
@@ -168,7 +170,7 @@ TEST_F(Admission, AStoreFailureIsReportedWithNoSuccessAndTheEntriesKept)
         fill(complete);
         boxes.clear();
         test::click(form, "Command1");
-        EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: " + c.description, BoxKind::Error, "Database Error")}))
+        EXPECT_EQ(boxes.boxes(), (std::vector{test::storeFailure("Error: ", c.kind, c.description, "Database Error")}))
             << c.what;
         EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << c.what;
         EXPECT_EQ(entries(), typed(complete)) << c.what;
@@ -182,7 +184,8 @@ TEST_F(Admission, AFileThatRefusesTheRowLeavesNoConnectionOpen)
     fill(complete);
     test::click(form, "Command1");
     EXPECT_EQ(boxes.boxes(),
-              (std::vector{box("Error: attempt to write a readonly database", BoxKind::Error, "Database Error")}));
+              (std::vector{test::storeFailure("Error: ", store::FailureKind::ReadOnly,
+                                              "attempt to write a readonly database", "Database Error")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(entries(), typed(complete));
     records.setReadOnly(false);

@@ -92,14 +92,17 @@ TEST_F(Deletion, AStoreFailureIsReportedWithNoSuccessAndTheEntryKept)
 {
     records.exec("DROP TABLE student");
     remove("12");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: no such table: student", BoxKind::Error, "Database Error")}));
+    EXPECT_EQ(boxes.boxes(),
+              (std::vector{test::storeFailure("Error: ", store::FailureKind::MissingTable, "no such table: student",
+                                              "Database Error")}));
     EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
     EXPECT_EQ(text(form, "Text1"), "12");
 
     ASSERT_TRUE(std::filesystem::remove(records.file()));
     remove("12");
     EXPECT_EQ(boxes.boxes(),
-              (std::vector{box("Error: unable to open database file", BoxKind::Error, "Database Error")}));
+              (std::vector{test::storeFailure("Error: ", store::FailureKind::MissingFile,
+                                              "unable to open database file", "Database Error")}));
     EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
     EXPECT_EQ(text(form, "Text1"), "12");
 }

@@ -21,6 +21,12 @@ using test::Rows;
 
 using test::incomplete;
 using test::updated;
+using Kind = store::FailureKind;
+
+test::Box updateFailure(Kind kind, const QString& description)
+{
+    return test::storeFailure("Error: ", kind, description, "Error");
+}
 
 class Update : public test::StudentScreenTest {
 protected:
@@ -145,7 +151,7 @@ TEST_F(Update, TheUntouchedCombo1IsNoFieldAndFailsWithTheStoresDescription)
     test::type(form, "Text1", "12");
     test::type(form, "Text2", "Music");
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: no such column: Combo1", BoxKind::Error, "Error")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::UnknownField, "no such column: Combo1")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(students(), before);
     EXPECT_EQ(combo()->currentText(), "Combo1");
@@ -169,8 +175,7 @@ TEST_F(Update, AFieldNameHoldingQuotesBracketsOrSqlNamesNoFieldAndChangesNothing
     for (const char* field : {"Name\"", "Name]", "Name'", "[Name]", "Name\" = 'x', \"Course", "Name = 'x' --",
                               "Name = 'x'; DROP TABLE student; --", " Name"}) {
         update("12", field, "Music");
-        EXPECT_EQ(boxes.boxes(),
-                  (std::vector{box(QString("Error: no such column: ") + field, BoxKind::Error, "Error")}))
+        EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::UnknownField, QString("no such column: ") + field)}))
             << field;
         EXPECT_EQ(students(), before) << field;
     }
@@ -181,7 +186,7 @@ TEST_F(Update, TheIdCanNeverBeChangedWhicheverNameItGoesBy)
     const Rows before = students();
     for (const char* field : {"ID", "id", "rowid", "ROWID", "oid", "OID", "_rowid_", "_RowID_"}) {
         update("12", field, "99");
-        EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: ID cannot be changed", BoxKind::Error, "Error")})) << field;
+        EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::Refused, "ID cannot be changed")})) << field;
         EXPECT_EQ(students(), before) << field;
     }
 }
@@ -191,7 +196,7 @@ TEST_F(Update, AStoreFailureShowsItsDescriptionAndTheNextPressTriesAgain)
     const Rows before = students();
     ASSERT_TRUE(std::filesystem::remove(records.file()));
     update("12", "Course", "Music");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: unable to open database file", BoxKind::Error, "Error")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::MissingFile, "unable to open database file")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
 
     store::createRecordsFile(records.file());
@@ -203,7 +208,7 @@ TEST_F(Update, AStoreFailureShowsItsDescriptionAndTheNextPressTriesAgain)
 
     records.exec("DROP TABLE student");
     update("12", "Course", "Music");
-    EXPECT_EQ(boxes.boxes(), (std::vector{box("Error: no such table: Student", BoxKind::Error, "Error")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::MissingTable, "no such table: Student")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(text(form, "Text1"), "12");
 }
@@ -214,8 +219,7 @@ TEST_F(Update, AReadOnlyFileRefusesTheChange)
     if (!records.setReadOnly(true))
         GTEST_SKIP() << "this file system cannot make the file read-only";
     update("12", "Course", "Music");
-    EXPECT_EQ(boxes.boxes(),
-              (std::vector{box("Error: attempt to write a readonly database", BoxKind::Error, "Error")}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::ReadOnly, "attempt to write a readonly database")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
     records.setReadOnly(false);
     EXPECT_EQ(students(), before);

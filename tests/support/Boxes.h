@@ -3,6 +3,8 @@
 
 #include "BoxRecorder.h"
 
+#include "store/Failure.h"
+
 #include <QGuiApplication>
 
 namespace test {
@@ -28,6 +30,21 @@ inline const Box noTeacherId = box("Enter teacher  id  !!!!", gui::BoxKind::Warn
 inline Box deleted()
 {
     return box("success", gui::BoxKind::None, QGuiApplication::applicationDisplayName());
+}
+
+// A store failure as a screen reports it: the screen's own beginning, the words for that kind of
+// failure, and the store's description as the last line.
+inline Box storeFailure(const QString& prefix, store::FailureKind kind, const QString& description,
+                        const QString& title)
+{
+    return box(prefix + gui::failureWords(kind) + "\n\nDetails: " + description, gui::BoxKind::Error, title);
+}
+
+// The store's description at the end of a failure box; empty when the box has none.
+inline QString detailLine(const QString& prompt)
+{
+    const qsizetype at = prompt.lastIndexOf("\n\nDetails: ");
+    return at < 0 ? QString() : prompt.mid(at + 11);
 }
 
 } // namespace test

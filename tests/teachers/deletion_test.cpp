@@ -125,7 +125,9 @@ TEST_F(Deletion, AFileWithoutTheTableIsReported)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{box("Error: no such table: teacher", gui::BoxKind::Error, "Database Error")});
+    EXPECT_EQ(boxes.boxes(),
+              std::vector{test::storeFailure("Error: ", store::FailureKind::MissingTable, "no such table: teacher",
+                                             "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "7");
 }
@@ -139,7 +141,8 @@ TEST_F(Deletion, AMissingFileIsReported)
     test::click(form, "Command1");
 
     EXPECT_EQ(boxes.boxes(),
-              std::vector{box("Error: unable to open database file", gui::BoxKind::Error, "Database Error")});
+              std::vector{test::storeFailure("Error: ", store::FailureKind::MissingFile, "unable to open database file",
+                                             "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(records.file())) << "the program creates no file";
 }

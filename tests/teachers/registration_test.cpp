@@ -213,6 +213,7 @@ TEST_F(Registration, BackUnloadsItAndTheNextVisitStartsAfresh)
 struct Refusal {
     const char* what;
     std::function<bool(test::TempRecords&)> arrange;
+    store::FailureKind kind;
     const char* description;
 };
 
@@ -233,7 +234,7 @@ TEST_P(RefusedRegistration, IsReportedAndKeepsTheEntries)
     test::click(form, "Command1");
 
     EXPECT_EQ(boxes.boxes(),
-              std::vector{box(QString("Error: ") + GetParam().description, gui::BoxKind::Error, "Database Error")});
+              std::vector{test::storeFailure("Error: ", GetParam().kind, GetParam().description, "Database Error")});
     EXPECT_EQ(db::Connection::openCount(), 0);
     EXPECT_EQ(text(form, "Text1"), "Asha Rao");
     EXPECT_EQ(text(form, "Text7"), "4 Lake Road");
@@ -247,16 +248,16 @@ INSTANTIATE_TEST_SUITE_P(Failures, RefusedRegistration,
                                                        std::filesystem::remove(r.file());
                                                        return true;
                                                    },
-                                                   "unable to open database file"},
+                                                   store::FailureKind::MissingFile, "unable to open database file"},
                                            Refusal{"MissingTable",
                                                    [](test::TempRecords& r) {
                                                        r.exec("DROP TABLE Teacher");
                                                        return true;
                                                    },
-                                                   "no such table: Teacher"},
-                                           Refusal{"ReadOnlyFile",
-                                                   [](test::TempRecords& r) { return r.setReadOnly(true); },
-                                                   "attempt to write a readonly database"}),
+                                                   store::FailureKind::MissingTable, "no such table: Teacher"},
+                                           Refusal{
+                                               "ReadOnlyFile", [](test::TempRecords& r) { return r.setReadOnly(true); },
+                                               store::FailureKind::ReadOnly, "attempt to write a readonly database"}),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "gui/Log.h"
+
+Q_LOGGING_CATEGORY(lcUi, "kestran.ui", QtInfoMsg)
