@@ -49,7 +49,7 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     if (!connectionString.empty())
         ConnectionString = connectionString;
 
-    const std::string path = dataSourcePath(ConnectionString).string();
+    const std::string path = sqliteFileName(dataSourcePath(ConnectionString));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -3,6 +3,7 @@
 #include "accounts/Screens.h"
 #include "gui/Fonts.h"
 #include "gui/Screens.h"
+#include "kestran/Version.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
 #include "students/Screens.h"
@@ -23,6 +24,7 @@ void initApplication()
     // The application title of message boxes without one. No display name is set: it would be
     // appended to every window's caption, and each screen's caption is its own name alone.
     QApplication::setApplicationName("kestran");
+    QApplication::setApplicationVersion(kestran::version);
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
     initPictures();
