@@ -10,6 +10,6 @@ install_deps build
 cmake -S . -B build-run -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_BUILD_TYPE=Release -DKESTRAN_TESTS=OFF >/dev/null
 cmake --build build-run -j"$(nproc)"
 
-# The program never creates its records file; the setup program does, when it is missing.
-./build-run/tools/kestran-setup
+# The program never creates its records file; the setup does, when it is missing.
+./build-run/tools/kestran-admin setup --create
 exec ./build-run/kestran

@@ -3,7 +3,7 @@
 
 kestran_packages() {
     local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                libsqlite3-dev libsodium-dev fonts-urw-base35 fonts-liberation2 fonts-dejavu-core)
+                libsqlite3-dev libsodium-dev libcli11-dev fonts-urw-base35 fonts-liberation2 fonts-dejavu-core)
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc clang-format clang-tidy) ;;

@@ -146,31 +146,47 @@ std::string adviceGroup(const SetupRequest& request)
     return groupName(::getegid());
 }
 
-void giveToGroup(int fd, const fs::path& path, const std::string& name)
+// The group and mode of a folder or file this call has just made. Folders are changed by name
+// without following a link (a new folder may have no mode its owner can open it with, under a
+// umask such as 0777); files through the descriptor that made them.
+struct Made {
+    int fd; // -1: a folder, reached by its name
+    const fs::path& path;
+    const char* what;
+};
+
+void giveToGroup(const Made& made, const std::string& name)
 {
     const group* found = ::getgrnam(name.c_str());
     if (!found)
         stop(Kind::Failed, "there is no group " + name + " on this machine");
-    if (::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) != 0)
+    const int rc = made.fd >= 0
+        ? ::fchown(made.fd, static_cast<uid_t>(-1), found->gr_gid)
+        : ::fchownat(AT_FDCWD, made.path.c_str(), static_cast<uid_t>(-1), found->gr_gid, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0)
         stop(Kind::Failed,
-             "cannot give " + shown(path) + " to the group " + name + ": " + std::strerror(errno) +
+             "cannot give " + shown(made.path) + " to the group " + name + ": " + std::strerror(errno) +
                  " (this account has to be a member of it)");
 }
 
 // Sets the mode in full (the umask has no say); a file system that will not take it leaves a
 // warning, not a failure: the file is still usable.
-void setMode(int fd, const fs::path& path, mode_t mode, const char* what, SetupReport& report)
+void setMode(const Made& made, mode_t mode, SetupReport& report)
 {
-    const std::string fix = "; set it with: sudo chmod " + octal(mode) + " " + shown(path);
-    if (::fchmod(fd, mode) != 0) {
-        report.warnings.push_back(std::string("could not give the new ") + what + " " + shown(path) + " the mode " +
-                                  octal(mode) + ": " + std::strerror(errno) + fix);
+    const std::string start =
+        std::string("could not give the new ") + made.what + " " + shown(made.path) + " the mode " + octal(mode);
+    const std::string fix = "; set it with: sudo chmod " + octal(mode) + " " + shown(made.path);
+    const int rc =
+        made.fd >= 0 ? ::fchmod(made.fd, mode) : ::fchmodat(AT_FDCWD, made.path.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0) {
+        report.warnings.push_back(start + ": " + std::strerror(errno) + fix);
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode)
-        report.warnings.push_back(std::string("could not give the new ") + what + " " + shown(path) + " the mode " +
-                                  octal(mode) + " (it has " + octal(st.st_mode) + ")" + fix);
+    const int got =
+        made.fd >= 0 ? ::fstat(made.fd, &st) : ::fstatat(AT_FDCWD, made.path.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (got == 0 && (st.st_mode & 07777) != mode)
+        report.warnings.push_back(start + " (it has " + octal(st.st_mode) + ")" + fix);
 }
 
 void makeFolders(const fs::path& folder, const SetupRequest& request, SetupReport& report)
@@ -197,14 +213,12 @@ void makeFolders(const fs::path& folder, const SetupRequest& request, SetupRepor
                     userName(::geteuid()) + " -g " + adviceGroup(request) + " -m 2770 " + shown(folder);
             stop(Kind::Failed, message);
         }
-        const Fd fd(::open(at->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0)
-            stop(Kind::Failed, "cannot open the new folder " + shown(*at) + ": " + std::strerror(errno));
+        const Made made{-1, *at, "folder"};
         if (records && !request.group.empty())
-            giveToGroup(fd.get(), *at, request.group);
+            giveToGroup(made, request.group);
         // Folders above the records folder are only passed through; the records folder is the
         // office group's alone, and what is made in it takes that group.
-        setMode(fd.get(), *at, records ? 02770 : 0755, "folder", report);
+        setMode(made, records ? 02770 : 0755, report);
     }
 }
 
@@ -246,14 +260,15 @@ void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& re
         const Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0)
             stop(Kind::Failed, "cannot make the records file " + shown(file) + ": " + std::strerror(errno));
+        const Made made{fd.get(), file, "records file"};
         try {
             if (!request.group.empty())
-                giveToGroup(fd.get(), file, request.group);
+                giveToGroup(made, request.group);
         } catch (...) {
             ::unlink(file.c_str());
             throw;
         }
-        setMode(fd.get(), file, 0660, "records file", report);
+        setMode(made, 0660, report);
     }
     try {
         makeTables(file, true, report);

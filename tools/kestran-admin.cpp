@@ -1,0 +1,119 @@
+// kestran-admin: the administrator's companion to the records program. One command per task
+// (see Commands.h); exit status 0 when it did what it was asked, 1 when it could not, 2 when the
+// command line was wrong.
+#include "Commands.h"
+
+#include "kestran/Version.h"
+
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+namespace admin {
+
+const CLI::Validator& fileName()
+{
+    static const CLI::Validator validator(
+        [](const std::string& name) -> std::string {
+            if (!name.empty() && name.front() == '-')
+                return "a file name cannot start with \"-\": write ./" + name + " for a file of that name";
+            return {};
+        },
+        "");
+    return validator;
+}
+
+void complain(const std::string& message)
+{
+    std::cerr << "kestran-admin: " << message << '\n';
+}
+
+void warn(const std::string& message)
+{
+    std::cerr << "kestran-admin: warning: " << message << '\n';
+}
+
+} // namespace admin
+
+namespace {
+
+// The command line as UTF-8, which is what every path the tool hands on must be. Windows gives
+// main() its arguments in the ANSI code page; its wide command line has them all.
+std::vector<std::string> arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> result;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        result.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    return result;
+#else
+    return {argv, argv + argc};
+#endif
+}
+
+} // namespace
+
+namespace {
+
+int runTool(int argc, char** argv)
+{
+    CLI::App tool("The administrator's companion to kestran, the school office's records program.", "kestran-admin");
+    tool.set_version_flag("--version", std::string("kestran-admin ") + kestran::version);
+    tool.require_subcommand(0, 1);
+    tool.footer("Each command has its own --help, for example: kestran-admin setup --help");
+
+    std::vector<admin::Command> commands;
+    for (const auto add : admin::commands)
+        commands.push_back(add(tool));
+
+    const std::vector<std::string> args = arguments(argc, argv);
+    std::vector<const char*> pointers;
+    pointers.reserve(args.size());
+    for (const std::string& arg : args)
+        pointers.push_back(arg.c_str());
+    try {
+        tool.parse(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const CLI::ParseError& error) {
+        // Help and the version are what was asked for; every other parse error is a misuse.
+        return tool.exit(error) == 0 ? admin::fine : admin::misused;
+    }
+
+    for (const admin::Command& command : commands) {
+        if (command.app->parsed())
+            return command.run();
+    }
+    // No command: what the tool can do, and the status of a command line that asked for nothing.
+    std::cerr << tool.help();
+    return admin::misused;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runTool(argc, argv);
+    } catch (const std::exception& error) {
+        admin::complain(error.what());
+        return admin::failed;
+    } catch (...) {
+        admin::complain("an unexpected failure");
+        return admin::failed;
+    }
+}
