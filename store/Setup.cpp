@@ -146,6 +146,21 @@ std::string adviceGroup(const SetupRequest& request)
     return groupName(::getegid());
 }
 
+// What an administrator does so that this account can make the records folder or file: make the
+// folder for it and the office's group, or, where the folder is that group's already, put the
+// account in the group.
+std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
+{
+    const std::string group = adviceGroup(request);
+    const std::string user = userName(::geteuid());
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && groupName(st.st_gid) == group && !isMember(st.st_gid))
+        return "This account is not in the group " + group + ", which the folder is for: sudo adduser " + user + " " +
+            group + ", then log in again";
+    return "An administrator makes it once, for this account and the office's group, with:\n  sudo install -d -o " +
+        user + " -g " + group + " -m 2770 " + shown(folder);
+}
+
 // The group and mode of a folder or file this call has just made. Folders are changed by name
 // without following a link (a new folder may have no mode its owner can open it with, under a
 // umask such as 0777); files through the descriptor that made them.
@@ -208,9 +223,7 @@ void makeFolders(const fs::path& folder, const SetupRequest& request, SetupRepor
             const int error = errno;
             std::string message = "cannot make the records folder " + shown(folder) + ": " + std::strerror(error);
             if (error == EACCES || error == EPERM || error == EROFS)
-                message += ". An administrator makes it once, for this account and the office's group, with:\n  sudo "
-                           "install -d -o " +
-                    userName(::geteuid()) + " -g " + adviceGroup(request) + " -m 2770 " + shown(folder);
+                message += ". " + makeAdvice(folder, request);
             stop(Kind::Failed, message);
         }
         const Made made{-1, *at, "folder"};
@@ -258,8 +271,13 @@ void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& re
 {
     {
         const Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0)
-            stop(Kind::Failed, "cannot make the records file " + shown(file) + ": " + std::strerror(errno));
+        if (fd.get() < 0) {
+            const int error = errno;
+            std::string message = "cannot make the records file " + shown(file) + ": " + std::strerror(error);
+            if (error == EACCES || error == EPERM || error == EROFS)
+                message += ". " + makeAdvice(file.parent_path(), request);
+            stop(Kind::Failed, message);
+        }
         const Made made{fd.get(), file, "records file"};
         try {
             if (!request.group.empty())

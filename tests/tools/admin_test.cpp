@@ -124,6 +124,18 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
                  "with:\n  sudo install -d -o nobody -g " +
                  officeGroup + " -m 2770 " + str(file.parent_path()) + "\n";
          }},
+        {"a file it cannot make",
+         [](const fs::path& file) {
+             fs::create_directories(file.parent_path());
+             fs::permissions(file.parent_path(), static_cast<fs::perms>(0555));
+         },
+         true,
+         [&](const fs::path& file) {
+             return "kestran-admin: cannot make the records file " + str(file) +
+                 ": Permission denied. An administrator makes it once, for this account and the office's group, "
+                 "with:\n  sudo install -d -o nobody -g " +
+                 officeGroup + " -m 2770 " + str(file.parent_path()) + "\n";
+         }},
         {"a folder every account can write to",
          [](const fs::path& file) {
              fs::create_directories(file.parent_path());
