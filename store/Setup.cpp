@@ -161,6 +161,15 @@ std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
         user + " -g " + group + " -m 2770 " + shown(folder);
 }
 
+// A records file this account may not even look for: the folder is closed to it.
+std::string cannotReach(const fs::path& file, const fs::path& folder, int error, const SetupRequest& request)
+{
+    std::string message = "cannot reach the records file " + shown(file) + ": " + std::strerror(error);
+    if (error == EACCES)
+        message += ". " + makeAdvice(folder, request);
+    return message;
+}
+
 // The group and mode of a folder or file this call has just made. Folders are changed by name
 // without following a link (a new folder may have no mode its owner can open it with, under a
 // umask such as 0777); files through the descriptor that made them.
@@ -338,7 +347,7 @@ SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
 
     if (::lstat(file.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            stop(Kind::Failed, "cannot reach the records file " + shown(file) + ": " + std::strerror(errno));
+            stop(Kind::Failed, cannotReach(file, folder, errno, request));
         if (!request.create)
             stop(Kind::Missing, "there is no records file " + shown(file));
         makeFile(file, request, report);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,15 +27,17 @@ struct Ran {
     std::string err;
 };
 
-// Runs the tool in the folder; as "nobody" (not the owner of anything the test made) when asked.
-Ran admin(const QStringList& args, const fs::path& folder, bool asNobody = false)
+// How the tool is run: as this account, or as "nobody" (an account that owns nothing the test
+// made) in a user namespace of its own, which needs no root.
+const QStringList asThisAccount;
+const QStringList asNobody{"unshare", "--user", "--map-user=65534", "--map-group=65534"};
+
+Ran admin(const QStringList& args, const fs::path& folder, const QStringList& as = asThisAccount)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    if (asNobody)
-        process.start("unshare", QStringList{"--user", "--map-user=65534", "--map-group=65534", KESTRAN_ADMIN} + args);
-    else
-        process.start(KESTRAN_ADMIN, args);
+    const QStringList command = as + QStringList{KESTRAN_ADMIN} + args;
+    process.start(command.front(), command.mid(1));
     EXPECT_TRUE(process.waitForFinished(30000)) << args.join(' ').toStdString();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
@@ -109,7 +112,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
     const struct {
         const char* name;
         std::function<void(const fs::path& file)> arrange;
-        bool asNobody;
+        const QStringList& as;
         std::function<std::string(const fs::path& file)> says;
     } cases[] = {
         {"a folder it cannot make",
@@ -117,7 +120,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              fs::create_directories(file.parent_path().parent_path());
              fs::permissions(file.parent_path().parent_path(), static_cast<fs::perms>(0555));
          },
-         true,
+         asNobody,
          [&](const fs::path& file) {
              return "kestran-admin: cannot make the records folder " + str(file.parent_path()) +
                  ": Permission denied. An administrator makes it once, for this account and the office's group, "
@@ -129,7 +132,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              fs::create_directories(file.parent_path());
              fs::permissions(file.parent_path(), static_cast<fs::perms>(0555));
          },
-         true,
+         asNobody,
          [&](const fs::path& file) {
              return "kestran-admin: cannot make the records file " + str(file) +
                  ": Permission denied. An administrator makes it once, for this account and the office's group, "
@@ -141,7 +144,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              fs::create_directories(file.parent_path());
              fs::permissions(file.parent_path(), fs::perms::all);
          },
-         false,
+         asThisAccount,
          [](const fs::path& file) {
              return "kestran-admin: the records folder " + str(file.parent_path()) +
                  " can be written by every account on this machine (mode 0777): any of them could put a records "
@@ -153,7 +156,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              fs::create_directories(file.parent_path());
              fs::create_symlink("/tmp/elsewhere.mdb", file);
          },
-         false,
+         asThisAccount,
          [](const fs::path& file) {
              return "kestran-admin: the records file " + str(file) +
                  " is a symbolic link (to /tmp/elsewhere.mdb), which the setup never follows: someone who could "
@@ -166,7 +169,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              store::createRecordsFile(file);
              fs::permissions(file, fs::perms::none);
          },
-         true,
+         asNobody,
          [](const fs::path& file) {
              return "kestran-admin: cannot open the records file " + str(file) +
                  " to read and write it: Permission denied. It belongs to nobody and the group nogroup, mode "
@@ -182,7 +185,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
         test::TempRecords records(false);
         c.arrange(records.file());
         const Ran ran =
-            admin({"setup", "--create", QString::fromStdString(str(records.file()))}, records.mountRoot(), c.asNobody);
+            admin({"setup", "--create", QString::fromStdString(str(records.file()))}, records.mountRoot(), c.as);
         EXPECT_EQ(ran.status, 1);
         EXPECT_EQ(ran.err, c.says(records.file()));
         EXPECT_EQ(ran.out, "");
@@ -192,6 +195,27 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
                 fs::permissions(entry.path(), fs::perms::owner_all);
     }
     EXPECT_FALSE(fs::exists("/tmp/elsewhere.mdb"));
+}
+
+TEST(AdminTool, SetupTellsAnAccountOutsideTheFoldersGroupToJoinIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to a group that the account running the tool is not in";
+    const group* adm = ::getgrnam("adm");
+    ASSERT_NE(adm, nullptr);
+    test::TempRecords records;
+    const fs::path folder = records.file().parent_path();
+    ASSERT_EQ(::chown(folder.c_str(), 0, adm->gr_gid), 0);
+    fs::permissions(folder, static_cast<fs::perms>(02770));
+    fs::permissions(records.mountRoot(), static_cast<fs::perms>(0755));
+
+    const Ran ran = admin({"setup", "--group", "adm", QString::fromStdString(str(records.file()))}, "/",
+                          {"runuser", "-u", "nobody", "--"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err,
+              "kestran-admin: cannot reach the records file " + str(records.file()) +
+                  ": Permission denied. This account is not in the group adm, which the folder is for: sudo "
+                  "adduser nobody adm, then log in again\n");
 }
 
 TEST(AdminTool, SetupWarnsButSucceedsWhenAnotherCopyHoldsTheFileBusy)
