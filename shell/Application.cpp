@@ -3,7 +3,7 @@
 #include "accounts/Screens.h"
 #include "gui/Fonts.h"
 #include "gui/Screens.h"
-#include "kestran/Version.h"
+#include "kestran/About.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
 #include "students/Screens.h"
@@ -25,6 +25,8 @@ void initApplication()
     // appended to every window's caption, and each screen's caption is its own name alone.
     QApplication::setApplicationName("kestran");
     QApplication::setApplicationVersion(kestran::version);
+    // On Wayland the desktop finds the menu entry, and so the icon, by this name.
+    QGuiApplication::setDesktopFileName(kestran::desktopId);
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
     initPictures();

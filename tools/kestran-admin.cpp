@@ -3,7 +3,7 @@
 // command line was wrong.
 #include "Commands.h"
 
-#include "kestran/Version.h"
+#include "kestran/About.h"
 
 #include <exception>
 #include <iostream>
