@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -216,6 +217,31 @@ TEST(AdminTool, SetupTellsAnAccountOutsideTheFoldersGroupToJoinIt)
               "kestran-admin: cannot reach the records file " + str(records.file()) +
                   ": Permission denied. This account is not in the group adm, which the folder is for: sudo "
                   "adduser nobody adm, then log in again\n");
+}
+
+// A mode the system will not give: a folder made in one that belongs to a group the account is
+// not in takes that group, and the kernel drops the setgid bit that the setup asks for.
+TEST(AdminTool, SetupWarnsButSucceedsWhenTheSystemWillNotTakeAMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to a group that the account running the tool is not in";
+    const group* adm = ::getgrnam("adm");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(adm && nobody);
+    test::TempRecords records(false);
+    const fs::path folder = records.file().parent_path();
+    fs::create_directories(folder.parent_path());
+    ASSERT_EQ(::chown(folder.parent_path().c_str(), nobody->pw_uid, adm->gr_gid), 0);
+    fs::permissions(folder.parent_path(), static_cast<fs::perms>(02770));
+    fs::permissions(records.mountRoot(), static_cast<fs::perms>(0755));
+
+    const Ran ran = admin({"setup", "--create", QString::fromStdString(str(records.file()))}, "/",
+                          {"runuser", "-u", "nobody", "--"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "made a new records file: " + str(records.file()) + "\n");
+    EXPECT_EQ(ran.err,
+              "kestran-admin: warning: could not give the new folder " + str(folder) +
+                  " the mode 2770 (it has 0770); set it with: sudo chmod 2770 " + str(folder) + "\n");
 }
 
 TEST(AdminTool, SetupWarnsButSucceedsWhenAnotherCopyHoldsTheFileBusy)
