@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # and with warnings as errors, and runs every test. Under CI (CI=true, or KESTRAN_TIDY=1) it also
-# runs clang-tidy over the tree.
+# runs clang-tidy over the tree; under CI as root it runs the tests once more as an ordinary user.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -17,3 +17,22 @@ if [ "${CI:-}" = "true" ] || [ "${KESTRAN_TIDY:-}" = "1" ]; then
 fi
 cd build-test
 ctest --output-on-failure --timeout 600 "$@"
+
+# A contributor without root runs the tests in a build folder of their own: under CI, root runs
+# them once more so, over the same build, as the ordinary user nobody. The sources stay root's.
+if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
+    user=nobody
+    echo "again, as the ordinary user $user:"
+    # The user has to reach the tree: a folder above it that others may not pass is opened to them.
+    path=
+    IFS=/ read -ra parts <<<"${PWD#/}"
+    for part in "${parts[@]}"; do
+        path=$path/$part
+        runuser -u "$user" -- test -x "$path" || { echo "letting others pass through $path"; chmod o+x "$path"; }
+    done
+    chown -R "$user" .
+    home=$(mktemp -d)
+    chown "$user" "$home"
+    trap 'rm -rf "$home"' EXIT
+    runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$home" ctest --output-on-failure --timeout 600 "$@"
+fi

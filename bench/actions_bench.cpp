@@ -90,7 +90,7 @@ struct Records {
     Records()
     {
         db::setMountRoot(root.path().toStdString());
-        path = store::recordsFilePath().string();
+        path = db::sqliteFileName(store::recordsFilePath());
         store::createRecordsFile(path);
         Handle db = openFile(path);
         run(db.get(), "BEGIN");

@@ -3,7 +3,7 @@
 # file holding 1 000 students, driven with xdotool from the splash through sign-up, log-in and
 # each menu button in turn (each record screen left with its "Back", as a user does), its resident
 # set read from /proc after each screen is up and painted.
-# Usage: bench/memory.sh [KESTRAN KESTRAN-SETUP]   (default: the Release build of bench/run.sh)
+# Usage: bench/memory.sh [KESTRAN KESTRAN-ADMIN]   (default: the Release build of bench/run.sh)
 set -u
 if [ -z "${KESTRAN_MEMORY_NAMESPACE:-}" ]; then
     # The program opens its fixed path below /mnt: a mount namespace of its own puts a temporary
@@ -12,12 +12,12 @@ if [ -z "${KESTRAN_MEMORY_NAMESPACE:-}" ]; then
 fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$top/build-bench/app/kestran}")
-setup=$(realpath "${2:-$top/build-bench/tools/kestran-setup}")
+admin=$(realpath "${2:-$top/build-bench/tools/kestran-admin}")
 source "$top/tests/e2e/lib.sh"
 work=$(mktemp -d)
 trap 'stop_display; umount /mnt 2>/dev/null; rm -rf "$work"' EXIT
 mount --bind "$work" /mnt || { echo "cannot put a folder over /mnt"; exit 1; }
-"$setup" >/dev/null || { echo "the setup program failed"; exit 1; }
+"$admin" setup --create >/dev/null || { echo "the setup failed"; exit 1; }
 sqlite3 /mnt/d/Kestranwork/kestran.mdb \
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
      INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, Duration, Address)

@@ -58,7 +58,7 @@ struct Records {
     explicit Records(int count)
     {
         db::setMountRoot(root.path().toStdString());
-        path = store::recordsFilePath().string();
+        path = db::sqliteFileName(store::recordsFilePath());
         store::createRecordsFile(path);
         Handle db = openFile(path);
         static const std::array<const char*, 8> first{"Aarav",  "Priya", "Rohan", "Ananya",

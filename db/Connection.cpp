@@ -57,7 +57,7 @@ void Connection::OpenFile(const std::filesystem::path& file)
 {
     if (db_)
         throw Error("the connection is already open", SQLITE_MISUSE);
-    const std::string path = file.string();
+    const std::string path = sqliteFileName(file);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -48,7 +48,8 @@ std::filesystem::path mapDrivePath(std::string_view windowsPath, const std::file
 {
 #ifdef _WIN32
     (void)root;
-    return std::filesystem::path(std::string(windowsPath));
+    // The connection string is UTF-8; a path made from a plain string would read it as ANSI.
+    return std::filesystem::path(std::u8string(windowsPath.begin(), windowsPath.end()));
 #else
     std::string rest(windowsPath);
     std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -79,6 +80,12 @@ std::filesystem::path dataSourcePath(std::string_view connectionString)
     if (!source || source->empty())
         throw Error("the connection string names no Data Source", SQLITE_MISUSE);
     return mapDrivePath(*source, mountRoot());
+}
+
+std::string sqliteFileName(const std::filesystem::path& file)
+{
+    const std::u8string name = file.u8string();
+    return {name.begin(), name.end()};
 }
 
 } // namespace db

@@ -25,4 +25,8 @@ void setMountRoot(std::filesystem::path root);
 // The file a connection string names, mapped with the current mount root.
 std::filesystem::path dataSourcePath(std::string_view connectionString);
 
+// A file name as SQLite takes it: UTF-8 on every system. On Windows a path's own narrow form is
+// in the ANSI code page, which loses every letter outside it.
+std::string sqliteFileName(const std::filesystem::path& file);
+
 } // namespace db

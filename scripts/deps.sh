@@ -1,5 +1,6 @@
 # Installs, with apt-get, whatever Debian packages of the given groups this machine lacks.
-# Sourced by run.sh and test.sh; "build" is what the program needs, "test" what its tests need.
+# Sourced by run.sh and test.sh; "build" is what the program needs, "test" what its tests and the
+# packaging check need, "icons" what scripts/icons.sh needs.
 
 kestran_packages() {
     local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -7,8 +8,10 @@ kestran_packages() {
                 fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-linuxlibertine)
     for group in "$@"; do
         case $group in
-            test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc clang-format clang-tidy) ;;
+            test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy
+                        file desktop-file-utils appstream) ;;
             bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
+            icons) pkgs+=(librsvg2-bin) ;;
         esac
     done
     echo "${pkgs[@]}"

@@ -7,6 +7,7 @@
 #include "gui/Log.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
+#include "kestran/About.h"
 #include "shell/CrashReport.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
@@ -129,6 +130,9 @@ void initApplication()
     // The application title of message boxes without one. No display name is set: it would be
     // appended to every window's caption, and each screen's caption is its own name alone.
     QApplication::setApplicationName("kestran");
+    QApplication::setApplicationVersion(kestran::version);
+    // On Wayland the desktop finds the menu entry, and so the icon, by this name.
+    QGuiApplication::setDesktopFileName(kestran::desktopId);
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
     // A backup still being made when the last screen goes is finished, not cut off.

@@ -179,17 +179,6 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
 
 } // namespace
 
-void upgradeRecordsFile(const fs::path& file)
-{
-    db::Connection connection;
-    openExisting(connection, file);
-    connection.BeginTrans();
-    db::Command(connection, std::string(schema::createStudentBin)).Execute();
-    db::Command(connection, std::string(schema::createTeacherBin)).Execute();
-    connection.CommitTrans();
-    connection.Close();
-}
-
 CheckReport checkRecords(const fs::path& file)
 {
     CheckReport report;

@@ -1,6 +1,6 @@
-// What the administrator's tool does to a records file: bring an older file up to date, check
-// it, put a backup back in its place, put a deleted row back from its bin, and carry the students
-// or teachers out to and in from a spreadsheet. Every failure is a std::runtime_error (a
+// What the administrator's tool does to a records file: check it, put a backup back in its
+// place, put a deleted row back from its bin, and carry the students or teachers out to and in
+// from a spreadsheet. Every failure is a std::runtime_error (a
 // db::Error for the file's own refusals) whose text says what went wrong.
 #pragma once
 
@@ -11,10 +11,6 @@
 #include <vector>
 
 namespace store {
-
-// Adds what the program has come to keep since the file was made (the deletion bins), without
-// touching a row.
-void upgradeRecordsFile(const std::filesystem::path& file);
 
 struct CheckReport {
     // Empty when the file is sound: each entry is one problem, in words.

@@ -1,43 +1,458 @@
 #include "store/Setup.h"
 
+#include "db/Connection.h"
+#include "db/DataSource.h"
 #include "db/Error.h"
 #include "db/Statement.h"
 #include "store/Schema.h"
 
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <mntent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace store {
 
-void createRecordsFile(const std::filesystem::path& file)
+namespace fs = std::filesystem;
+using Kind = SetupError::Kind;
+
+namespace {
+
+// Paths in messages as the user typed them, whatever the system's own narrow encoding.
+std::string shown(const fs::path& path)
 {
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
+    return db::sqliteFileName(path);
+}
 
+[[noreturn]] void stop(Kind kind, const std::string& message)
+{
+    throw SetupError(kind, message);
+}
+
+bool isBusy(const db::Error& error)
+{
+    return (error.code() & 0xff) == SQLITE_BUSY;
+}
+
+// The tables, each only where it is missing, in one transaction. Over tables that are all there
+// it only reads, so that a file in use by other copies of the program is not kept waiting.
+void makeTables(const fs::path& file, bool newFile, SetupReport& report)
+{
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(db::sqliteFileName(file).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-    if (rc != SQLITE_OK)
-        db::throwLastError(db.get(), rc);
-    sqlite3_busy_timeout(db.get(), 5000);
-
-    // The rollback journal, unlike WAL, also holds on a shared network drive.
-    db::Statement(db.get(), "PRAGMA journal_mode=DELETE").run();
-    db::Statement(db.get(), "BEGIN IMMEDIATE").run();
     try {
-        for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher})
-            db::Statement(db.get(), create).run();
-        db::Statement(db.get(), "COMMIT").run();
+        if (rc != SQLITE_OK)
+            db::throwLastError(db.get(), rc);
+        sqlite3_extended_result_codes(db.get(), 1);
+        sqlite3_busy_timeout(db.get(), static_cast<int>(db::Connection::busyTimeout().count()));
+        // The rollback journal, unlike WAL, also holds on a shared network drive.
+        if (newFile)
+            db::Statement(db.get(), "PRAGMA journal_mode=DELETE").run();
+        db::Statement(db.get(), "BEGIN").run();
+        try {
+            // The bins too: a file made before there were bins is brought up to date, no row touched.
+            for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher,
+                                            schema::createStudentBin, schema::createTeacherBin})
+                db::Statement(db.get(), create).run();
+            db::Statement(db.get(), "COMMIT").run();
+        } catch (...) {
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const db::Error& error) {
+        if (!newFile && isBusy(error)) {
+            report.warnings.push_back("the records file " + shown(file) +
+                                      " is busy: another copy of the program is writing to it, so its tables were "
+                                      "not checked");
+            return;
+        }
+        stop(Kind::Failed, "the records file " + shown(file) + ": " + error.what());
+    }
+}
+
+#ifndef _WIN32
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string userName(uid_t uid)
+{
+    const passwd* user = ::getpwuid(uid);
+    return user ? user->pw_name : std::to_string(uid);
+}
+
+std::string groupName(gid_t gid)
+{
+    const group* found = ::getgrgid(gid);
+    return found ? found->gr_name : std::to_string(gid);
+}
+
+bool isMember(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+}
+
+// "sudo " where the thing to change is not this account's own.
+std::string sudoUnlessOwn(uid_t owner)
+{
+    return owner == ::geteuid() ? "" : "sudo ";
+}
+
+// The group named in the advice an administrator is given: the one asked for, else the office's
+// group where the machine has it, else this account's own.
+std::string adviceGroup(const SetupRequest& request)
+{
+    if (!request.group.empty())
+        return request.group;
+    if (::getgrnam(std::string(officeGroup).c_str()))
+        return std::string(officeGroup);
+    return groupName(::getegid());
+}
+
+// What an administrator does so that this account can make the records folder or file: make the
+// folder for it and the office's group, or, where the folder is that group's already, put the
+// account in the group.
+std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
+{
+    const std::string group = adviceGroup(request);
+    const std::string user = userName(::geteuid());
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && groupName(st.st_gid) == group && !isMember(st.st_gid))
+        return "This account is not in the group " + group + ", which the folder is for: sudo adduser " + user + " " +
+            group + ", then log in again";
+    return "An administrator makes it once, for this account and the office's group, with:\n  sudo install -d -o " +
+        user + " -g " + group + " -m 2770 " + shown(folder);
+}
+
+// A records file this account may not even look for: the folder is closed to it.
+std::string cannotReach(const fs::path& file, const fs::path& folder, int error, const SetupRequest& request)
+{
+    std::string message = "cannot reach the records file " + shown(file) + ": " + std::strerror(error);
+    if (error == EACCES)
+        message += ". " + makeAdvice(folder, request);
+    return message;
+}
+
+// The group and mode of a folder or file this call has just made. Folders are changed by name
+// without following a link (a new folder may have no mode its owner can open it with, under a
+// umask such as 0777); files through the descriptor that made them.
+struct Made {
+    int fd; // -1: a folder, reached by its name
+    const fs::path& path;
+    const char* what;
+};
+
+void giveToGroup(const Made& made, const std::string& name)
+{
+    const group* found = ::getgrnam(name.c_str());
+    if (!found)
+        stop(Kind::Failed, "there is no group " + name + " on this machine");
+    const int rc = made.fd >= 0
+        ? ::fchown(made.fd, static_cast<uid_t>(-1), found->gr_gid)
+        : ::fchownat(AT_FDCWD, made.path.c_str(), static_cast<uid_t>(-1), found->gr_gid, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0)
+        stop(Kind::Failed,
+             "cannot give " + shown(made.path) + " to the group " + name + ": " + std::strerror(errno) +
+                 " (this account has to be a member of it)");
+}
+
+// Sets the mode in full (the umask has no say); a file system that will not take it leaves a
+// warning, not a failure: the file is still usable.
+void setMode(const Made& made, mode_t mode, SetupReport& report)
+{
+    const std::string start =
+        std::string("could not give the new ") + made.what + " " + shown(made.path) + " the mode " + octal(mode);
+    const std::string fix = "; set it with: sudo chmod " + octal(mode) + " " + shown(made.path);
+    const int rc =
+        made.fd >= 0 ? ::fchmod(made.fd, mode) : ::fchmodat(AT_FDCWD, made.path.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0) {
+        report.warnings.push_back(start + ": " + std::strerror(errno) + fix);
+        return;
+    }
+    struct stat st {};
+    const int got =
+        made.fd >= 0 ? ::fstat(made.fd, &st) : ::fstatat(AT_FDCWD, made.path.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (got == 0 && (st.st_mode & 07777) != mode)
+        report.warnings.push_back(start + " (it has " + octal(st.st_mode) + ")" + fix);
+}
+
+void makeFolders(const fs::path& folder, const SetupRequest& request, SetupReport& report)
+{
+    std::vector<fs::path> missing;
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) == 0)
+            break;
+        if (errno != ENOENT)
+            stop(Kind::Failed, "cannot reach " + shown(at) + ": " + std::strerror(errno));
+        missing.push_back(at);
+        if (at == at.root_path() || !at.has_relative_path())
+            break;
+    }
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        const bool records = *at == folder;
+        if (::mkdir(at->c_str(), 0700) != 0) {
+            const int error = errno;
+            std::string message = "cannot make the records folder " + shown(folder) + ": " + std::strerror(error);
+            if (error == EACCES || error == EPERM || error == EROFS)
+                message += ". " + makeAdvice(folder, request);
+            stop(Kind::Failed, message);
+        }
+        const Made made{-1, *at, "folder"};
+        if (records && !request.group.empty())
+            giveToGroup(made, request.group);
+        // Folders above the records folder are only passed through; the records folder is the
+        // office group's alone, and what is made in it takes that group.
+        setMode(made, records ? 02770 : 0755, report);
+    }
+}
+
+void checkFolder(const fs::path& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        stop(Kind::Failed, "cannot reach the records folder " + shown(folder) + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        stop(Kind::Unsafe, shown(folder) + " is not a folder");
+    if (st.st_mode & S_IWOTH)
+        stop(Kind::Unsafe,
+             "the records folder " + shown(folder) + " can be written by every account on this machine " + "(mode " +
+                 octal(st.st_mode) +
+                 "): any of them could put a records file of its own in the office's place. Fix it "
+                 "with:\n  " +
+                 sudoUnlessOwn(st.st_uid) + "chmod o-w " + shown(folder));
+}
+
+std::string cannotOpen(const fs::path& file, int error)
+{
+    std::string message =
+        "cannot open the records file " + shown(file) + " to read and write it: " + std::strerror(error);
+    struct stat st {};
+    if ((error != EACCES && error != EPERM) || ::stat(file.c_str(), &st) != 0)
+        return message;
+    message += ". It belongs to " + userName(st.st_uid) + " and the group " + groupName(st.st_gid) + ", mode " +
+        octal(st.st_mode) + ". ";
+    if (st.st_uid == ::geteuid() || isMember(st.st_gid))
+        return message + "Let its group read and write it: " + sudoUnlessOwn(st.st_uid) + "chmod 0660 " + shown(file);
+    return message + "Add this account to its group: sudo adduser " + userName(::geteuid()) + " " +
+        groupName(st.st_gid) + ", then log in again";
+}
+
+// A new, empty file, made by this call alone (never through a link), then the tables in it.
+void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& report)
+{
+    {
+        const Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            const int error = errno;
+            std::string message = "cannot make the records file " + shown(file) + ": " + std::strerror(error);
+            if (error == EACCES || error == EPERM || error == EROFS)
+                message += ". " + makeAdvice(file.parent_path(), request);
+            stop(Kind::Failed, message);
+        }
+        const Made made{fd.get(), file, "records file"};
+        try {
+            if (!request.group.empty())
+                giveToGroup(made, request.group);
+        } catch (...) {
+            ::unlink(file.c_str());
+            throw;
+        }
+        setMode(made, 0660, report);
+    }
+    try {
+        makeTables(file, true, report);
     } catch (...) {
-        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        ::unlink(file.c_str());
         throw;
     }
-    db.reset();
+    report.created = true;
+}
 
-    // The records are the school's: readable and writable by the account that runs the program.
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
+void checkFile(const fs::path& file)
+{
+    const Fd fd(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ELOOP)
+            stop(Kind::Unsafe, "the records file " + shown(file) + " has become a symbolic link");
+        stop(Kind::Failed, cannotOpen(file, errno));
+    }
+}
+
+#endif
+
+} // namespace
+
+#ifndef _WIN32
+
+SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
+{
+    SetupReport report;
+    const fs::path file = fs::absolute(given).lexically_normal();
+    const fs::path folder = file.parent_path();
+
+    if (const auto mountPoint = unmountedMountPoint(folder))
+        stop(Kind::Unsafe,
+             shown(folder) + " lies on " + shown(*mountPoint) +
+                 ", which /etc/fstab lists as a mount point but which is not mounted: whatever is "
+                 "there now is not the office's. Mount it first: sudo mount " +
+                 shown(*mountPoint));
+
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            stop(Kind::Failed, "cannot reach the records folder " + shown(folder) + ": " + std::strerror(errno));
+        if (!request.create)
+            stop(Kind::Missing, "there is no records folder " + shown(folder));
+        makeFolders(folder, request, report);
+    }
+    checkFolder(folder);
+
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            stop(Kind::Failed, cannotReach(file, folder, errno, request));
+        if (!request.create)
+            stop(Kind::Missing, "there is no records file " + shown(file));
+        makeFile(file, request, report);
+        return report;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ignored;
+        const fs::path target = fs::read_symlink(file, ignored);
+        stop(Kind::Unsafe,
+             "the records file " + shown(file) + " is a symbolic link (to " + shown(target) +
+                 "), which the setup never follows: someone who could write to the folder may have put "
+                 "it there to have the records read and written elsewhere. Remove the link (rm " +
+                 shown(file) + ") and put the records file itself there");
+    }
+    if (!S_ISREG(st.st_mode))
+        stop(Kind::Unsafe, shown(file) + " is not a plain file");
+    checkFile(file);
+    makeTables(file, false, report);
+    return report;
+}
+
+std::optional<fs::path> unmountedMountPoint(const fs::path& folder, const fs::path& fstab, const fs::path& mounts)
+{
+    auto mountDirs = [](const fs::path& table) {
+        std::vector<fs::path> dirs;
+        FILE* in = ::setmntent(table.c_str(), "r");
+        if (!in)
+            return dirs;
+        while (const mntent* entry = ::getmntent(in)) {
+            fs::path dir = fs::path(entry->mnt_dir).lexically_normal();
+            if (dir.is_absolute() && dir != dir.root_path()) {
+                if (!dir.has_filename())
+                    dir = dir.parent_path();
+                dirs.push_back(dir);
+            }
+        }
+        ::endmntent(in);
+        return dirs;
+    };
+    const fs::path at = fs::absolute(folder).lexically_normal();
+    auto covers = [&](const fs::path& dir) {
+        const auto [end, rest] = std::mismatch(dir.begin(), dir.end(), at.begin(), at.end());
+        return end == dir.end();
+    };
+    std::vector<fs::path> listed = mountDirs(fstab);
+    std::sort(listed.begin(), listed.end());
+    const std::vector<fs::path> mounted = mountDirs(mounts);
+    for (const fs::path& dir : listed) {
+        if (covers(dir) && std::find(mounted.begin(), mounted.end(), dir) == mounted.end())
+            return dir;
+    }
+    return std::nullopt;
+}
+
+#else
+
+// Windows gives folders their rights through access lists, not modes; only what the files are is
+// checked there.
+SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
+{
+    SetupReport report;
+    const fs::path file = fs::absolute(given).lexically_normal();
+    if (fs::exists(fs::symlink_status(file))) {
+        if (!fs::is_regular_file(fs::symlink_status(file)))
+            stop(Kind::Unsafe, shown(file) + " is not a plain file");
+        makeTables(file, false, report);
+        return report;
+    }
+    if (!request.create)
+        stop(Kind::Missing, "there is no records file " + shown(file));
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error)
+        stop(Kind::Failed, "cannot make the records folder " + shown(file.parent_path()) + ": " + error.message());
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(db::sqliteFileName(file).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    sqlite3_close(raw);
+    if (rc != SQLITE_OK)
+        stop(Kind::Failed, "cannot make the records file " + shown(file) + ": " + message);
+    try {
+        makeTables(file, true, report);
+    } catch (...) {
+        fs::remove(file, error);
+        throw;
+    }
+    report.created = true;
+    return report;
+}
+
+std::optional<fs::path> unmountedMountPoint(const fs::path&, const fs::path&, const fs::path&)
+{
+    return std::nullopt;
+}
+
+#endif
+
+void createRecordsFile(const fs::path& file)
+{
+    SetupRequest request;
+    request.create = true;
+    setUpRecordsFile(file, request);
 }
 
 } // namespace store

@@ -1,190 +1,162 @@
-// kestran-admin: the office administrator's companion to the records program. It makes and
-// checks the records file, backs it up and puts a backup back, puts deleted students and teachers
-// back from the bin, and carries the records out to and in from a spreadsheet (CSV).
-// Exit status: 0 done, 1 failed (the reason on standard error), 2 misused (with the usage).
-#include "store/Admin.h"
-#include "store/Backup.h"
-#include "store/ConnectionStrings.h"
-#include "store/Ids.h"
-#include "store/Setup.h"
+// kestran-admin: the administrator's companion to the records program. One command per task
+// (see Commands.h); exit status 0 when it did what it was asked, 1 when it could not, 2 when the
+// command line was wrong.
+#include "Commands.h"
 
-#include <CLI/CLI.hpp>
+#include "kestran/About.h"
+#include "store/ConnectionStrings.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
-#include <string_view>
+#include <vector>
 
-namespace fs = std::filesystem;
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+namespace admin {
+
+const CLI::Validator& fileName()
+{
+    static const CLI::Validator validator(
+        [](const std::string& name) -> std::string {
+            if (!name.empty() && name.front() == '-')
+                return "a file name cannot start with \"-\": write ./" + name + " for a file of that name";
+            return {};
+        },
+        "");
+    return validator;
+}
 
 namespace {
 
-// A file name never starts with "-": such an argument is a mistyped option, not a file to make,
-// overwrite or read.
-const CLI::Validator notAnOption(
-    [](const std::string& value) {
-        return value.starts_with('-')
-            ? std::string("\"" + value + "\" looks like an option, not a file name (write ./" + value +
-                          " for a file of that name)")
-            : std::string();
-    },
-    "FILE");
-
-store::Records recordsNamed(const std::string& kind)
+// The value of --records; empty for the program's own file.
+std::string& recordsOption()
 {
-    return kind.starts_with("student") ? store::Records::Students : store::Records::Teachers;
+    static std::string value;
+    return value;
 }
 
-int fail(const std::string& why)
+} // namespace
+
+std::filesystem::path pathOf(const std::string& utf8)
 {
-    std::cerr << "kestran-admin: " << why << '\n';
-    return 1;
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-int run(int argc, char** argv)
+std::filesystem::path recordsFile(const std::string& file)
 {
-    CLI::App app{"The records program's companion for the office's administrator: setup, checks, backups, the "
-                 "deletion bin, and CSV export and import.",
-                 "kestran-admin"};
-    app.set_version_flag("--version", "kestran-admin 1.0");
-    app.require_subcommand(1);
-    app.fallthrough();
-    std::string records = store::recordsFilePath().string();
-    app.add_option("--records", records, "The records file to work on (default: the program's own)")
-        ->check(notAnOption)
-        ->capture_default_str();
+    if (!file.empty())
+        return pathOf(file);
+    if (!recordsOption().empty())
+        return pathOf(recordsOption());
+    return store::recordsFilePath();
+}
 
-    std::string file;
-    std::string dest;
-    auto* setup = app.add_subcommand(
-        "setup", "Make the records file, its folder and tables where missing, and bring an older file up to date");
-    setup->add_option("FILE", file, "The records file (default: --records)")->check(notAnOption);
+void complain(const std::string& message)
+{
+    std::cerr << "kestran-admin: " << message << '\n';
+}
 
-    auto* check = app.add_subcommand("check", "Check the records file; exit 1 when anything is wrong");
-    check->add_option("FILE", file, "The records file (default: --records)")->check(notAnOption);
+void warn(const std::string& message)
+{
+    std::cerr << "kestran-admin: warning: " << message << '\n';
+}
 
-    auto* backup = app.add_subcommand("backup", "Copy the records file, checked, to DEST");
-    backup->add_option("FILE", file, "The records file (default: --records)")->check(notAnOption);
-    backup->add_option("DEST", dest, "Where the copy goes (default: today's backup beside the file)")
-        ->check(notAnOption);
+} // namespace admin
 
-    std::string from;
-    auto* restore =
-        app.add_subcommand("restore", "Put a backup in the records file's place, keeping the file as it was beside it");
-    restore->add_option("BACKUP", from, "The backup to put back")->required()->check(notAnOption);
+namespace {
 
-    auto* bin = app.add_subcommand("bin", "The deleted students and teachers");
-    bin->require_subcommand(1);
-    auto* binList = bin->add_subcommand("list", "List the deleted rows, oldest first");
-    std::string binKind;
-    std::string idText;
-    auto* binRestore = bin->add_subcommand("restore", "Put a deleted row back with its own ID");
-    binRestore->add_option("KIND", binKind, "student or teacher")
-        ->required()
-        ->check(CLI::IsMember({"student", "teacher"}));
-    binRestore->add_option("ID", idText, "The ID it had")->required();
-
-    std::string kind;
-    std::string csv;
-    auto* exporting = app.add_subcommand("export", "Write every student or teacher to a CSV file");
-    auto* importing = app.add_subcommand("import", "Add the rows of a CSV file, all or none");
-    for (CLI::App* command : {exporting, importing}) {
-        command->add_option("KIND", kind, "students or teachers")
-            ->required()
-            ->check(CLI::IsMember({"students", "teachers"}));
-        command->add_option("FILE.csv", csv, "The CSV file")->required()->check(notAnOption);
+// The command line as UTF-8, which is what every path the tool hands on must be. Windows gives
+// main() its arguments in the ANSI code page; its wide command line has them all.
+std::vector<std::string> arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> result;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        result.push_back(std::move(text));
     }
+    LocalFree(wide);
+    return result;
+#else
+    return {argv, argv + argc};
+#endif
+}
 
-    // CLI11 would only say that a command is required.
-    if (argc > 1 && !std::string_view(argv[1]).starts_with('-')) {
-        const auto commands = app.get_subcommands([](CLI::App*) { return true; });
-        if (std::none_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == argv[1]; })) {
-            std::cerr << "kestran-admin: no command \"" << argv[1] << "\"\nRun with --help for more information.\n";
-            return 2;
+} // namespace
+
+namespace {
+
+int runTool(int argc, char** argv)
+{
+    CLI::App tool("The administrator's companion to kestran, the school office's records program.", "kestran-admin");
+    tool.set_version_flag("--version", std::string("kestran-admin ") + kestran::version);
+    tool.require_subcommand(0, 1);
+    // --records may come after the command too: "kestran-admin check --records FILE".
+    tool.fallthrough();
+    tool.add_option("--records", admin::recordsOption(),
+                    "The records file to work on (default: the one the program opens)")
+        ->check(admin::fileName())
+        ->type_name("FILE");
+    tool.footer("Each command has its own --help, for example: kestran-admin setup --help");
+
+    std::vector<admin::Command> commands;
+    for (const auto add : admin::commands)
+        commands.push_back(add(tool));
+
+    const std::vector<std::string> args = arguments(argc, argv);
+    // CLI11 would take an unknown command for a stray argument.
+    if (args.size() > 1 && !args[1].starts_with('-')) {
+        const auto known = tool.get_subcommands([](CLI::App*) { return true; });
+        if (std::none_of(known.begin(), known.end(), [&](CLI::App* c) { return c->get_name() == args[1]; })) {
+            admin::complain("no command \"" + args[1] + "\"; run kestran-admin --help for the commands");
+            return admin::misused;
         }
     }
+    std::vector<const char*> pointers;
+    pointers.reserve(args.size());
+    for (const std::string& arg : args)
+        pointers.push_back(arg.c_str());
     try {
-        app.parse(argc, argv);
+        tool.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
+        // Help and the version are what was asked for; every other parse error is a misuse.
+        return tool.exit(error) == 0 ? admin::fine : admin::misused;
     }
-    const fs::path target = file.empty() ? fs::path(records) : fs::path(file);
 
-    try {
-        if (*setup) {
-            store::createRecordsFile(target);
-            store::upgradeRecordsFile(target);
-            std::cout << "records file ready: " << target.string() << '\n';
-        } else if (*check) {
-            const store::CheckReport report = store::checkRecords(target);
-            std::cout << "records file: " << target.string() << '\n';
-            for (const auto& [table, rows] : report.rows)
-                std::cout << "  " << table << ": " << rows << (rows == 1 ? " row" : " rows") << '\n';
-            std::cout << "last backup: " << (report.lastBackup ? report.lastBackup->string() : "none") << '\n';
-            for (const std::string& problem : report.problems)
-                std::cout << "PROBLEM: " << problem << '\n';
-            std::cout << (report.problems.empty() ? "sound" : "NOT SOUND") << '\n';
-            return report.problems.empty() ? 0 : 1;
-        } else if (*backup) {
-            fs::path copy = dest.empty() ? store::backupFolder(target) : fs::path(dest);
-            if (dest.empty() || fs::is_directory(copy))
-                copy /= store::backupName(store::today());
-            if (!fs::is_directory(copy.parent_path())) {
-                fs::create_directories(copy.parent_path());
-                store::likeRecordsFile(target, copy.parent_path());
-            }
-            store::backUp(target, copy);
-            std::cout << "backup made and checked: " << copy.string() << '\n';
-        } else if (*restore) {
-            const fs::path aside = store::restoreBackup(records, from);
-            std::cout << "restored " << records << " from " << from << '\n';
-            if (!aside.empty())
-                std::cout << "the file as it was is kept as " << aside.string() << '\n';
-        } else if (*binList) {
-            const auto entries = store::binEntries(records);
-            for (const store::BinEntry& entry : entries)
-                std::cout << (entry.kind == store::Records::Students ? "student" : "teacher") << ' ' << entry.id
-                          << "  deleted " << entry.deletedAt << " UTC  " << entry.name << '\n';
-            std::cout << entries.size() << (entries.size() == 1 ? " row" : " rows") << " in the bin\n";
-        } else if (*binRestore) {
-            const auto id = store::parseId(idText);
-            if (!id) {
-                std::cerr << "kestran-admin: \"" << idText << "\" is not an ID\n";
-                return 2;
-            }
-            const std::string& what = binKind;
-            switch (store::restoreFromBin(records, recordsNamed(binKind), *id)) {
-            case store::BinRestore::Restored:
-                std::cout << what << ' ' << *id << " is back\n";
-                break;
-            case store::BinRestore::NotInBin:
-                return fail("no deleted " + what + " with ID " + std::to_string(*id) + " in the bin");
-            case store::BinRestore::IdTaken:
-                return fail("a " + what + " with ID " + std::to_string(*id) +
-                            " is in the records already: nothing was put back");
-            }
-        } else if (*exporting) {
-            const auto rows = store::exportCsv(records, recordsNamed(kind), csv);
-            std::cout << rows << (rows == 1 ? " row" : " rows") << " written to " << csv << '\n';
-        } else if (*importing) {
-            const auto rows = store::importCsv(records, recordsNamed(kind), csv);
-            std::cout << rows << (rows == 1 ? " row" : " rows") << " added from " << csv << '\n';
-        }
-    } catch (const std::exception& error) {
-        return fail(error.what());
+    for (const admin::Command& command : commands) {
+        if (command.app->parsed())
+            return command.run();
     }
-    return 0;
+    // No command: what the tool can do, and the status of a command line that asked for nothing.
+    std::cerr << tool.help();
+    return admin::misused;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Whatever goes wrong, the administrator reads why and gets the failure's exit status.
     try {
-        return run(argc, argv);
+        return runTool(argc, argv);
     } catch (const std::exception& error) {
-        return fail(error.what());
+        admin::complain(error.what());
+        return admin::failed;
     } catch (...) {
-        return fail("an unknown failure");
+        admin::complain("an unexpected failure");
+        return admin::failed;
     }
 }

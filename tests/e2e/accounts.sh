@@ -2,17 +2,15 @@
 # The real program from an empty users table: sign up with spaces around the user name and the
 # password, log in without them, reach the menu, log out, reset the password and log in again
 # with it; no password is written to the records file.
-# Usage: accounts.sh KESTRAN KESTRAN-SETUP. The program opens its fixed path below /mnt, so the
-# test runs in a mount namespace of its own with a temporary folder over /mnt.
+# Usage: accounts.sh KESTRAN KESTRAN-ADMIN. The program opens its fixed path below /mnt, so the
+# test runs in namespaces of its own with a temporary folder over /mnt.
 set -u
-if [ -z "${KESTRAN_E2E_NAMESPACE:-}" ]; then
-    exec env KESTRAN_E2E_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
-fi
 source "$(dirname "$0")/lib.sh"
+private_mnt "$0" "$@"
 work=$(mktemp -d)
 trap 'stop_display; umount /mnt 2>/dev/null; rm -rf "$work"' EXIT
 mount --bind "$work" /mnt || { echo "cannot put a folder over /mnt"; exit 1; }
-"$2" >/dev/null || { echo "the setup program failed"; exit 1; }
+"$2" setup --create >/dev/null || { echo "the setup failed"; exit 1; }
 records=/mnt/d/Kestranwork/kestran.mdb
 start_display || exit 1
 

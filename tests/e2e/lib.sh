@@ -1,4 +1,18 @@
-# Shared by the end-to-end tests: a private X display, and waiting for a window by its caption.
+# Shared by the end-to-end tests: a private /mnt, a private X display, and waiting for a window by
+# its caption.
+
+# private_mnt SCRIPT ARGS...: runs the calling script again in user and mount namespaces of its
+# own, where it may put folders over /mnt (the program's fixed path is below it) and /etc/fstab
+# without root. A machine that forbids such namespaces fails the test, saying so.
+private_mnt() {
+    [ -n "${KESTRAN_E2E_NAMESPACE:-}" ] && return 0
+    if ! unshare --user --map-root-user --mount true 2>/dev/null; then
+        echo "this machine forbids unprivileged user namespaces (unshare --user --map-root-user --mount" \
+             "failed): the end-to-end tests need one to put a folder of their own over /mnt" >&2
+        exit 1
+    fi
+    exec env KESTRAN_E2E_NAMESPACE=1 unshare --user --map-root-user --mount --propagation private bash "$@"
+}
 
 start_display() {
     # Xvfb picks a free display itself and writes its number to the file, so that tests running

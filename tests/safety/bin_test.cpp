@@ -120,7 +120,8 @@ TEST_P(Bin, TheBinAndTheDeletionAreOneTransaction)
 // office's own, or without one of ours, still has its rows kept whole.
 TEST_P(Bin, AnOlderFileOrAnotherLayoutStillKeepsTheWholeRow)
 {
-    ASSERT_TRUE(records.rows("SELECT name FROM sqlite_master WHERE name = '" + GetParam().bin + "'").empty());
+    // A file made before there were bins.
+    records.exec("DROP TABLE " + GetParam().bin);
     records.exec("ALTER TABLE " + GetParam().table + " ADD COLUMN Remarks TEXT; UPDATE " + GetParam().table +
                  " SET Remarks = 'kept too'; ALTER TABLE " + GetParam().table + " DROP COLUMN Address");
     remove("7");

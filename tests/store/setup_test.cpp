@@ -1,29 +1,76 @@
-// The setup code: a records file from nothing, and nothing lost when it runs on one that exists.
+// The setup code: a records file from nothing only when asked for one, with the modes it gives
+// whatever the umask; nothing lost and nothing changed when it runs on a file that exists; and a
+// folder others can write, or a link in place of the file, refused before anything is opened.
+#include "Faults.h"
 #include "TempRecords.h"
 
+#include "db/Connection.h"
 #include "store/Setup.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
 using test::Rows;
 namespace fs = std::filesystem;
+using Kind = store::SetupError::Kind;
 
-TEST(Setup, MakesTheFolderTheFileAndTheThreeTables)
+mode_t modeOf(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+store::SetupRequest asked(std::string group = {})
+{
+    store::SetupRequest request;
+    request.create = true;
+    request.group = std::move(group);
+    return request;
+}
+
+// The setup's failure, or an empty message with Kind::Failed when it did not fail.
+std::pair<Kind, std::string> failureOf(const fs::path& file, const store::SetupRequest& request)
+{
+    try {
+        store::setUpRecordsFile(file, request);
+    } catch (const store::SetupError& error) {
+        return {error.kind(), error.what()};
+    }
+    return {Kind::Failed, ""};
+}
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+TEST(Setup, MakesTheFolderTheFileTheThreeTablesAndTheirBins)
 {
     test::TempRecords records(false);
     ASSERT_FALSE(fs::exists(records.file()));
-    store::createRecordsFile(records.file());
+    const store::SetupReport report = store::setUpRecordsFile(records.file(), asked());
+    EXPECT_TRUE(report.created);
+    EXPECT_EQ(report.warnings, std::vector<std::string>{});
 
     EXPECT_EQ(records.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
                            "ORDER BY name"),
-              (Rows{{"Teacher"}, {"student"}, {"users"}}));
+              (Rows{{"Teacher"}, {"Teacher_bin"}, {"student"}, {"student_bin"}, {"users"}}));
     EXPECT_EQ(records.rows("PRAGMA journal_mode"), (Rows{{"delete"}}));
-    EXPECT_EQ(fs::status(records.file()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(records.rows("SELECT group_concat(name, ',') FROM pragma_table_info('student')"),
               (Rows{{"ID,Name,Father_name,Mother_name,Gender,Mobile_no,Email_id,Course,Duration,Address"}}));
     EXPECT_EQ(records.rows("SELECT group_concat(name, ',') FROM pragma_table_info('Teacher')"),
@@ -32,15 +79,48 @@ TEST(Setup, MakesTheFolderTheFileAndTheThreeTables)
               (Rows{{"Username,Password"}}));
 }
 
-TEST(Setup, RunningItAgainKeepsEveryRow)
+TEST(Setup, GivesNewFoldersAndTheFileTheirModesWhateverTheUmask)
+{
+    const std::string ownGroup = ::getgrgid(::getegid())->gr_name;
+    for (const mode_t mask : {000, 022, 077, 0777}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        test::TempRecords records(false);
+        const fs::path folder = records.file().parent_path();
+        const Umask umask(mask);
+        const store::SetupReport report = store::setUpRecordsFile(records.file(), asked(ownGroup));
+        EXPECT_EQ(report.warnings, std::vector<std::string>{});
+        EXPECT_EQ(modeOf(records.file()), 0660);
+        EXPECT_EQ(modeOf(folder), 02770);
+        EXPECT_EQ(modeOf(folder.parent_path()), 0755) << "folders above the records folder are passed through";
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, ::getegid());
+    }
+}
+
+TEST(Setup, LeavesAnExistingFileItsRowsAndItsMode)
 {
     test::TempRecords records;
     records.exec("INSERT INTO users VALUES ('ann', 'h'); INSERT INTO student (Name) VALUES ('Asha');"
                  "INSERT INTO Teacher (Name) VALUES ('T')");
     const Rows before = records.rows("SELECT * FROM student UNION ALL SELECT ID, Name, 0,0,0,0,0,0,0,0 FROM Teacher");
-    store::createRecordsFile(records.file());
-    store::createRecordsFile(records.file());
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        fs::permissions(records.file(), static_cast<fs::perms>(mode));
+        const store::SetupReport report = store::setUpRecordsFile(records.file(), asked());
+        EXPECT_FALSE(report.created);
+        store::setUpRecordsFile(records.file());
+        EXPECT_EQ(modeOf(records.file()), mode);
+    }
     EXPECT_EQ(records.rows("SELECT * FROM student UNION ALL SELECT ID, Name, 0,0,0,0,0,0,0,0 FROM Teacher"), before);
+    EXPECT_EQ(records.rows("SELECT * FROM users"), (Rows{{"ann", "h"}}));
+}
+
+TEST(Setup, AddsTablesMissingFromAnExistingFile)
+{
+    test::TempRecords records;
+    records.exec("DROP TABLE Teacher; INSERT INTO users VALUES ('ann', 'h')");
+    store::setUpRecordsFile(records.file());
+    EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"0"}}));
     EXPECT_EQ(records.rows("SELECT * FROM users"), (Rows{{"ann", "h"}}));
 }
 
@@ -52,6 +132,133 @@ TEST(Setup, UserNamesMatchWhateverTheirCaseAndDeletedIdsAreNotGivenAgain)
                  "INSERT INTO student (Name) VALUES ('c')");
     EXPECT_EQ(records.rows("SELECT count(*) FROM users WHERE Username = 'aNN'"), (Rows{{"1"}}));
     EXPECT_EQ(records.rows("SELECT ID FROM student ORDER BY ID"), (Rows{{"1"}, {"3"}}));
+}
+
+TEST(Setup, MakesNothingWhenNotAskedTo)
+{
+    test::TempRecords records(false);
+    const fs::path folder = records.file().parent_path();
+    EXPECT_EQ(failureOf(records.file(), {}), std::pair(Kind::Missing, "there is no records folder " + folder.string()));
+    EXPECT_FALSE(fs::exists(folder.parent_path()));
+
+    fs::create_directories(folder);
+    EXPECT_EQ(failureOf(records.file(), {}),
+              std::pair(Kind::Missing, "there is no records file " + records.file().string()));
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(Setup, RefusesAFolderOthersCanWriteWithTheCommandThatMendsIt)
+{
+    for (const mode_t mode : {0777, 01777, 02772}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        for (const bool withFile : {false, true}) {
+            test::TempRecords records(withFile);
+            const fs::path folder = records.file().parent_path();
+            fs::create_directories(folder);
+            fs::permissions(folder, static_cast<fs::perms>(mode));
+            const auto [kind, message] = failureOf(records.file(), asked());
+            EXPECT_EQ(kind, Kind::Unsafe);
+            EXPECT_NE(message.find("can be written by every account"), std::string::npos) << message;
+            EXPECT_NE(message.find("\n  chmod o-w " + folder.string()), std::string::npos) << message;
+            EXPECT_EQ(fs::exists(records.file()), withFile) << "nothing made in it";
+            if (withFile) {
+                EXPECT_EQ(modeOf(records.file()), 0660) << "nothing changed in it";
+            }
+            fs::permissions(folder, fs::perms::owner_all);
+            EXPECT_EQ(failureOf(records.file(), asked()).second, "") << "the mended folder is taken";
+        }
+    }
+}
+
+TEST(Setup, NeverOpensTheFileThroughALink)
+{
+    test::TempRecords records(false);
+    const fs::path folder = records.file().parent_path();
+    fs::create_directories(folder);
+    const fs::path elsewhere = records.mountRoot() / "elsewhere.mdb";
+    const fs::path others = records.mountRoot() / "others.mdb";
+    std::ofstream(others) << "not the office's";
+
+    for (const fs::path& target : {elsewhere, others}) {
+        SCOPED_TRACE(target);
+        fs::remove(records.file());
+        fs::create_symlink(target, records.file());
+        for (const bool create : {false, true}) {
+            store::SetupRequest request;
+            request.create = create;
+            const auto [kind, message] = failureOf(records.file(), request);
+            EXPECT_EQ(kind, Kind::Unsafe);
+            EXPECT_NE(message.find("is a symbolic link (to " + target.string() + ")"), std::string::npos) << message;
+            EXPECT_NE(message.find("(rm " + records.file().string() + ")"), std::string::npos) << message;
+        }
+    }
+    EXPECT_FALSE(fs::exists(elsewhere)) << "a link to nothing never makes the file it names";
+    std::ifstream in(others);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the office's");
+}
+
+TEST(Setup, AFileAnotherCopyHoldsBusyIsAWarningNotAFailure)
+{
+    test::TempRecords records;
+    records.exec("DROP TABLE Teacher");
+    const auto timeout = db::Connection::busyTimeout();
+    db::Connection::setBusyTimeout(std::chrono::milliseconds(100));
+    {
+        const test::WriteLockHolder lock(records.file());
+        const store::SetupReport report = store::setUpRecordsFile(records.file());
+        ASSERT_EQ(report.warnings.size(), 1U);
+        EXPECT_NE(report.warnings[0].find("is busy: another copy of the program is writing to it"), std::string::npos);
+    }
+    db::Connection::setBusyTimeout(timeout);
+    EXPECT_EQ(store::setUpRecordsFile(records.file()).warnings, std::vector<std::string>{});
+    EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"0"}}));
+}
+
+TEST(Setup, RefusesAFileThatIsNoDatabaseAndLeavesIt)
+{
+    test::TempRecords records(false);
+    fs::create_directories(records.file().parent_path());
+    std::ofstream(records.file()) << std::string(4096, 'x');
+    const auto [kind, message] = failureOf(records.file(), asked());
+    EXPECT_EQ(kind, Kind::Failed);
+    EXPECT_NE(message.find("file is not a database"), std::string::npos) << message;
+    EXPECT_EQ(fs::file_size(records.file()), 4096U);
+}
+
+// The fstab's mount points above the folder, against what the mounts table shows mounted.
+TEST(Setup, FindsAnUnmountedMountPointAboveTheFolder)
+{
+    test::TempRecords records(false);
+    const fs::path fstab = records.mountRoot() / "fstab";
+    const fs::path mounts = records.mountRoot() / "mounts";
+    std::ofstream(fstab) << "# office drives\n"
+                            "UUID=1 / ext4 defaults 0 1\n"
+                            "UUID=2 none swap sw 0 0\n"
+                            "/dev/sdb1 /mnt/d ntfs noauto 0 0\n"
+                            "//server/records /srv/share/ cifs defaults 0 0\n"
+                            "/dev/sdc1 /media/usb\\040drive vfat noauto 0 0\n"
+                            "/dev/sdd1 /outer ext4 defaults 0 0\n"
+                            "/dev/sdd2 /outer/inner ext4 defaults 0 0\n";
+    std::ofstream(mounts) << "/dev/vda / ext4 rw 0 0\n"
+                             "//server/records /srv/share cifs rw 0 0\n";
+    const struct {
+        const char* folder;
+        std::optional<fs::path> unmounted;
+    } cases[] = {
+        {"/mnt/d/Kestranwork", "/mnt/d"},
+        {"/mnt/d", "/mnt/d"},
+        {"/mnt/d/../d/Kestranwork", "/mnt/d"},
+        {"/mnt/dd/Kestranwork", std::nullopt},
+        {"/mnt/Kestranwork", std::nullopt},
+        {"/srv/share/Kestranwork", std::nullopt},
+        {"/media/usb drive/Kestranwork", "/media/usb drive"},
+        {"/outer/inner/Kestranwork", "/outer"},
+        {"/home/office/Kestranwork", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::unmountedMountPoint(c.folder, fstab, mounts), c.unmounted) << c.folder;
+    EXPECT_EQ(store::unmountedMountPoint("/mnt/d/Kestranwork", records.mountRoot() / "none", mounts), std::nullopt)
+        << "no fstab, nothing to wait for";
 }
 
 } // namespace

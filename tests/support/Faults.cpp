@@ -1,5 +1,7 @@
 #include "Faults.h"
 
+#include "db/DataSource.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@ namespace {
 sqlite3* openDirect(const std::filesystem::path& file)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(db::sqliteFileName(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const std::string message = sqlite3_errmsg(db);
         sqlite3_close(db);
         throw std::runtime_error(file.string() + ": " + message);

@@ -24,7 +24,7 @@ using Handle = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 Handle openDirect(const std::filesystem::path& file)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(db::sqliteFileName(file).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Handle db(raw, &sqlite3_close);
     if (rc != SQLITE_OK)
         throw std::runtime_error("test cannot open " + file.string() + ": " + sqlite3_errstr(rc));

@@ -59,16 +59,16 @@ TEST_F(Admin, MisuseGetsItsMessageAndExitCodeTwoAndNoFileIsMadeOfAnOption)
         int exitCode;
         const char* said;
     } cases[] = {
-        {{"--help"}, 0, "Usage: kestran-admin [OPTIONS] SUBCOMMAND"},
+        {{"--help"}, 0, "Usage: kestran-admin [OPTIONS]"},
         {{"check", "--help"}, 0, "Usage: kestran-admin check [OPTIONS] [FILE]"},
         {{"bin", "restore", "--help"}, 0, "KIND"},
         {{"--version"}, 0, "kestran-admin 1.0"},
-        {{}, 2, "A subcommand is required"},
+        {{}, 2, "Usage: kestran-admin"},
         {{"frobnicate"}, 2, "no command \"frobnicate\""},
         {{"check", "-x"}, 2, "-x"},
-        {{"check", "--", "-x"}, 2, "\"-x\" looks like an option, not a file name"},
-        {{"backup", "--", "-x"}, 2, "looks like an option"},
-        {{"export", "students", "--", "-x.csv"}, 2, "looks like an option"},
+        {{"check", "--", "-x"}, 2, "a file name cannot start with \"-\": write ./-x"},
+        {{"backup", "--", "-x"}, 2, "cannot start with \"-\""},
+        {{"export", "students", "--", "-x.csv"}, 2, "cannot start with \"-\""},
         {{"restore"}, 2, "BACKUP is required"},
         {{"bin"}, 2, "A subcommand is required"},
         {{"bin", "restore", "pupil", "3"}, 2, "pupil not in {student,teacher}"},
@@ -88,6 +88,8 @@ TEST_F(Admin, MisuseGetsItsMessageAndExitCodeTwoAndNoFileIsMadeOfAnOption)
 
 TEST_F(Admin, SetupBringsAnOlderFileUpToDateAndCheckTellsASoundFileFromABrokenOne)
 {
+    // A file made before there were bins.
+    records.exec("DROP TABLE student_bin; DROP TABLE Teacher_bin");
     const Rows before = records.rows(allStudents);
     Outcome result = admin({"setup", QString::fromStdString(records.file().string())});
     EXPECT_EQ(result.exitCode, 0) << result.out;

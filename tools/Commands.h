@@ -1,0 +1,52 @@
+// The commands of kestran-admin. Each command has one registration function: it adds the command
+// to the tool with its help, options and arguments, and returns what runs when the command line
+// names it. A new command is one such function and one line in the table below.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace admin {
+
+// The tool's exit codes, the same for every command.
+inline constexpr int fine = 0;
+inline constexpr int failed = 1;
+inline constexpr int misused = 2;
+
+struct Command {
+    CLI::App* app; // the command as parsed
+    std::function<int()> run; // called once the command line is parsed and checked
+};
+
+Command addSetup(CLI::App& tool);
+Command addCheck(CLI::App& tool);
+Command addBackup(CLI::App& tool);
+Command addRestore(CLI::App& tool);
+Command addBin(CLI::App& tool);
+Command addExport(CLI::App& tool);
+Command addImport(CLI::App& tool);
+
+inline constexpr Command (*commands[])(CLI::App&) = {
+    &addSetup, &addCheck, &addBackup, &addRestore, &addBin, &addExport, &addImport,
+};
+
+// A path given on the command line (UTF-8 on every system).
+std::filesystem::path pathOf(const std::string& utf8);
+
+// The records file a command works on: FILE where the command takes one and it was given,
+// otherwise --records, otherwise the file the program opens.
+std::filesystem::path recordsFile(const std::string& file = {});
+
+// For an argument that names a file: one that starts with "-" is refused (even after "--"),
+// so that a mistyped option never becomes a file the tool makes or changes. A file whose name
+// does start with "-" is named as ./-name.
+const CLI::Validator& fileName();
+
+// "kestran-admin: " and the message, on standard error.
+void complain(const std::string& message);
+void warn(const std::string& message);
+
+} // namespace admin

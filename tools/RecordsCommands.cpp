@@ -1,0 +1,202 @@
+// The commands that look after the records themselves: check, backup, restore, the deletion bin,
+// and CSV export and import.
+#include "Commands.h"
+
+#include "store/Admin.h"
+#include "store/Backup.h"
+#include "store/Ids.h"
+
+#include <iostream>
+#include <memory>
+
+namespace admin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+store::Records recordsNamed(const std::string& kind)
+{
+    return kind.starts_with("student") ? store::Records::Students : store::Records::Teachers;
+}
+
+// Runs a command's work: what it could not do is said on standard error, with the failure's status.
+int attempt(const std::function<int()>& work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        complain(error.what());
+        return failed;
+    }
+}
+
+std::string rowsText(std::int64_t rows)
+{
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+} // namespace
+
+Command addCheck(CLI::App& tool)
+{
+    auto file = std::make_shared<std::string>();
+    CLI::App* command = tool.add_subcommand("check", "Check the records file; exit 1 when anything is wrong");
+    command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
+        ->check(fileName());
+    return {command, [file] {
+                return attempt([&] {
+                    const fs::path target = recordsFile(*file);
+                    const store::CheckReport report = store::checkRecords(target);
+                    std::cout << "records file: " << target.string() << '\n';
+                    for (const auto& [table, rows] : report.rows)
+                        std::cout << "  " << table << ": " << rowsText(rows) << '\n';
+                    std::cout << "last backup: " << (report.lastBackup ? report.lastBackup->string() : "none") << '\n';
+                    for (const std::string& problem : report.problems)
+                        std::cout << "PROBLEM: " << problem << '\n';
+                    std::cout << (report.problems.empty() ? "sound" : "NOT SOUND") << '\n';
+                    return report.problems.empty() ? fine : failed;
+                });
+            }};
+}
+
+Command addBackup(CLI::App& tool)
+{
+    auto file = std::make_shared<std::string>();
+    auto dest = std::make_shared<std::string>();
+    CLI::App* command = tool.add_subcommand("backup", "Copy the records file, checked, to DEST");
+    command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
+        ->check(fileName());
+    command->add_option("DEST", *dest, "Where the copy goes (default: today's backup beside the file)")
+        ->check(fileName());
+    return {command, [file, dest] {
+                return attempt([&] {
+                    const fs::path target = recordsFile(*file);
+                    fs::path copy = dest->empty() ? store::backupFolder(target) : pathOf(*dest);
+                    if (dest->empty() || fs::is_directory(copy))
+                        copy /= store::backupName(store::today());
+                    if (!fs::is_directory(copy.parent_path())) {
+                        fs::create_directories(copy.parent_path());
+                        store::likeRecordsFile(target, copy.parent_path());
+                    }
+                    store::backUp(target, copy);
+                    std::cout << "backup made and checked: " << copy.string() << '\n';
+                    return fine;
+                });
+            }};
+}
+
+Command addRestore(CLI::App& tool)
+{
+    auto from = std::make_shared<std::string>();
+    CLI::App* command = tool.add_subcommand(
+        "restore", "Put a backup in the records file's place, keeping the file as it was beside it");
+    command->add_option("BACKUP", *from, "The backup to put back")->required()->check(fileName());
+    return {command, [from] {
+                return attempt([&] {
+                    const fs::path target = recordsFile();
+                    const fs::path aside = store::restoreBackup(target, pathOf(*from));
+                    std::cout << "restored " << target.string() << " from " << *from << '\n';
+                    if (!aside.empty())
+                        std::cout << "the file as it was is kept as " << aside.string() << '\n';
+                    return fine;
+                });
+            }};
+}
+
+Command addBin(CLI::App& tool)
+{
+    struct Arguments {
+        std::string kind;
+        std::string id;
+    };
+    auto args = std::make_shared<Arguments>();
+    CLI::App* command = tool.add_subcommand("bin", "The deleted students and teachers");
+    command->require_subcommand(1);
+    CLI::App* list = command->add_subcommand("list", "List the deleted rows, oldest first");
+    CLI::App* restore = command->add_subcommand("restore", "Put a deleted row back with its own ID");
+    restore->add_option("KIND", args->kind, "student or teacher")
+        ->required()
+        ->check(CLI::IsMember({"student", "teacher"}));
+    restore->add_option("ID", args->id, "The ID it had")->required();
+    return {command, [args, list] {
+                if (list->parsed()) {
+                    return attempt([&] {
+                        const auto entries = store::binEntries(recordsFile());
+                        for (const store::BinEntry& entry : entries)
+                            std::cout << (entry.kind == store::Records::Students ? "student" : "teacher") << ' '
+                                      << entry.id << "  deleted " << entry.deletedAt << " UTC  " << entry.name << '\n';
+                        std::cout << rowsText(static_cast<std::int64_t>(entries.size())) << " in the bin\n";
+                        return fine;
+                    });
+                }
+                const auto id = store::parseId(args->id);
+                if (!id) {
+                    complain("\"" + args->id + "\" is not an ID");
+                    return misused;
+                }
+                return attempt([&] {
+                    const std::string& what = args->kind;
+                    switch (store::restoreFromBin(recordsFile(), recordsNamed(what), *id)) {
+                    case store::BinRestore::Restored:
+                        std::cout << what << ' ' << *id << " is back\n";
+                        return fine;
+                    case store::BinRestore::NotInBin:
+                        complain("no deleted " + what + " with ID " + std::to_string(*id) + " in the bin");
+                        return failed;
+                    case store::BinRestore::IdTaken:
+                        complain("a " + what + " with ID " + std::to_string(*id) +
+                                 " is in the records already: nothing was put back");
+                        return failed;
+                    }
+                    return failed;
+                });
+            }};
+}
+
+namespace {
+
+struct CsvArguments {
+    std::string kind;
+    std::string csv;
+};
+
+CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args)
+{
+    CLI::App* command = tool.add_subcommand(name, description);
+    command->add_option("KIND", args.kind, "students or teachers")
+        ->required()
+        ->check(CLI::IsMember({"students", "teachers"}));
+    command->add_option("FILE.csv", args.csv, "The CSV file")->required()->check(fileName());
+    return command;
+}
+
+} // namespace
+
+Command addExport(CLI::App& tool)
+{
+    auto args = std::make_shared<CsvArguments>();
+    CLI::App* command = addCsvCommand(tool, "export", "Write every student or teacher to a CSV file", *args);
+    return {command, [args] {
+                return attempt([&] {
+                    const auto rows = store::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    std::cout << rowsText(rows) << " written to " << args->csv << '\n';
+                    return fine;
+                });
+            }};
+}
+
+Command addImport(CLI::App& tool)
+{
+    auto args = std::make_shared<CsvArguments>();
+    CLI::App* command = addCsvCommand(tool, "import", "Add the rows of a CSV file, all or none", *args);
+    return {command, [args] {
+                return attempt([&] {
+                    const auto rows = store::importCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    std::cout << rowsText(rows) << " added from " << args->csv << '\n';
+                    return fine;
+                });
+            }};
+}
+
+} // namespace admin
