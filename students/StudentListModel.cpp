@@ -12,6 +12,16 @@ QString fromStore(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// What the grid shows for a value: text as it reads in UTF-8 (bytes that are not valid UTF-8
+// show as replacement characters), numbers in decimal, nothing as empty, and binary data only
+// described.
+QString shownValue(const store::Cell& cell)
+{
+    if (cell.kind == store::Stored::Blob)
+        return QStringLiteral("(binary data, %1 bytes)").arg(cell.blobSize);
+    return fromStore(cell.text);
+}
+
 } // namespace
 
 void StudentListModel::load()
@@ -64,8 +74,7 @@ void StudentListModel::writeRow(int row)
         case store::StudentList::Outcome::ChangedMeanwhile: {
             QString now;
             for (const auto& [field, text] : changes)
-                now += "\n" + fromStore(rows.fields()[field]) + ": \"" +
-                    fromStore(rows.value(rowIndex, field).value_or("")) + "\"";
+                now += "\n" + fromStore(rows.fields()[field]) + ": \"" + shownValue(rows.cell(rowIndex, field)) + "\"";
             gui::msgBox("The row was changed or deleted by someone else since the list was loaded; your change was "
                         "not saved.\n\nThe file now holds:" +
                             now,
@@ -100,7 +109,7 @@ QString StudentListModel::shown(int row, int column) const
         if (const auto cell = typed->second.find(static_cast<std::size_t>(column)); cell != typed->second.end())
             return QString::fromStdString(cell->second);
     }
-    return fromStore(list_.rows().value(static_cast<std::size_t>(row), static_cast<std::size_t>(column)).value_or(""));
+    return shownValue(list_.rows().cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
 }
 
 QVariant StudentListModel::data(const QModelIndex& index, int role) const
@@ -120,10 +129,17 @@ QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, 
     return section == current_ ? QStringLiteral("▶") : QString();
 }
 
+bool StudentListModel::holdsBinaryData(const QModelIndex& index) const
+{
+    return index.isValid() &&
+        list_.rows().cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())).kind ==
+        store::Stored::Blob;
+}
+
 Qt::ItemFlags StudentListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && list_.idField() != static_cast<std::size_t>(index.column()))
+    if (index.isValid() && list_.idField() != static_cast<std::size_t>(index.column()) && !holdsBinaryData(index))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -133,13 +149,15 @@ bool StudentListModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const auto field = static_cast<std::size_t>(index.column());
-    const std::string text = value.toString().toStdString();
+    const QString text = value.toString();
     store::RowChanges& row = typed_[index.row()];
-    // Typing back what the file holds (or leaving an empty field empty) is no change.
-    if (text == list_.rows().value(static_cast<std::size_t>(index.row()), field).value_or(""))
+    // Typing back what was shown (or leaving an empty field empty) is no change: compared with
+    // the text on the screen, so that a value which is not valid UTF-8, only opened and left, is
+    // never written back with replacement characters in place of its bytes.
+    if (text == shownValue(list_.rows().cell(static_cast<std::size_t>(index.row()), field)))
         row.erase(field);
     else
-        row[field] = text;
+        row[field] = text.toStdString();
     if (row.empty())
         typed_.erase(index.row());
     emit dataChanged(index, index);

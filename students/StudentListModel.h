@@ -30,6 +30,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // A value the file holds as binary data: shown only described, and never edited here.
+    bool holdsBinaryData(const QModelIndex& index) const;
+
 private:
     QString shown(int row, int column) const;
     void writeRow(int row);

@@ -1,6 +1,7 @@
 // The student list screen: the grid over the student table, the navigation bar on the grid's
 // current row, edits written back when the row is left, and what the user is told when the
 // file refuses or someone else got there first.
+#include "Faults.h"
 #include "ScreenTest.h"
 
 #include "db/Connection.h"
@@ -168,6 +169,73 @@ TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
         test::settle();
         EXPECT_EQ(cell(open(), 0, NameColumn), typed) << "a fresh load shows it";
         test::unloadAllScreens();
+    }
+}
+
+// A file another tool wrote: fields without a type holding numbers, binary data, and bytes that
+// are not UTF-8. Field by field: what the grid shows, and what is in the file after the cell was
+// only opened and left, or typed over.
+TEST_F(StudentListScreen, EachValueIsShownAndOnlyWhatTheUserTypedIsWritten)
+{
+    struct Case {
+        const char* stored; // an SQL literal
+        QString shown;
+        const char* afterTyping; // typeof() and the value's hex, "" when it cannot be typed over
+    } cases[] = {
+        {"CAST(X'4AE972F46D65' AS TEXT)", QString::fromUtf8("J\xef\xbf\xbdr\xef\xbf\xbdme"), "text 5479706564"},
+        {"42", "42", "text 5479706564"},
+        {"-2.5", "-2.5", "text 5479706564"},
+        {"0.1", "0.1", "text 5479706564"},
+        {"X'00FF10'", "(binary data, 3 bytes)", ""},
+        {"NULL", "", "text 5479706564"},
+        {"''", "", "text 5479706564"},
+        {"'a\nb\tc'", "a\nb\tc", "text 5479706564"},
+    };
+    std::string columns = "ID INTEGER PRIMARY KEY AUTOINCREMENT";
+    std::string values = "1";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        columns += ", F" + std::to_string(i);
+        values += std::string(", ") + cases[i].stored;
+    }
+    records.exec("DROP TABLE student; CREATE TABLE student (" + columns + "); INSERT INTO student VALUES (" + values +
+                 "); INSERT INTO student (F0) VALUES ('next')");
+    const std::string before = test::fileBytes(records.file());
+
+    Form7* form = open();
+    QTableView* view = grid(form);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        const QModelIndex index = model(form)->index(0, column);
+        EXPECT_EQ(cell(form, 0, column), cases[i].shown) << cases[i].stored;
+        if (!(model(form)->flags(index) & Qt::ItemIsEditable))
+            continue;
+        view->setCurrentIndex(index);
+        view->edit(index);
+        ASSERT_NE(view->indexWidget(index), nullptr) << cases[i].stored;
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Up);
+    }
+    test::click(form, "Command1");
+    test::settle();
+    EXPECT_EQ(test::fileBytes(records.file()), before) << "cells only opened and left changed the file";
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    form = open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        if (model(form)->flags(model(form)->index(0, column)) & Qt::ItemIsEditable)
+            typeInCell(form, 0, column, "Typed");
+        else
+            EXPECT_STREQ(cases[i].afterTyping, "") << cases[i].stored << " cannot be typed over";
+    }
+    QTest::keyClick(grid(form), Qt::Key_Down);
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string field = "F" + std::to_string(i);
+        const std::string expected = *cases[i].afterTyping ? cases[i].afterTyping : "blob 00FF10";
+        EXPECT_EQ(records.rows("SELECT typeof(" + field + ") || ' ' || hex(" + field + ") FROM student WHERE ID = 1"),
+                  (Rows{{expected}}))
+            << cases[i].stored;
     }
 }
 
