@@ -25,6 +25,9 @@ public:
 
     // The screen's load step; runs inside show, before the screen is displayed.
     virtual void Form_Load() {}
+    // Writes what the user typed that is still waiting to be written, as unloading would, but
+    // the screen stays: the desktop session is about to end and may take the program with it.
+    virtual void writePending() {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -280,18 +280,9 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
         fieldChanges.push_back({rows_.fields_.at(field), text, asStored(rows_.cell(row, field))});
     const db::Value id = idOf(row);
 
-    std::int64_t written = 0;
-    try {
-        written = db::updateUnchanged(connection_, "Student", "ID", id, fieldChanges);
-    } catch (const db::Error&) {
-        try {
-            reread(row);
-        } catch (const db::Error&) {
-            // The refusal is what the user is told; the row keeps what was read.
-        }
-        throw;
-    }
-    if (written == 0)
+    // A failure goes to the caller as it is: reading the row again to show what the file holds
+    // would wait for a busy file a second time.
+    if (db::updateUnchanged(connection_, "Student", "ID", id, fieldChanges) == 0)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 
     StudentRows::Row values = rows_.copyRow(row);

@@ -192,8 +192,9 @@ public:
         GoneMeanwhile,
     };
     // One update of the changed fields, made only where each of them still holds in the file
-    // what was read, compared as the file stores it (IS). A failure (a value the file refuses)
-    // writes nothing; the row then holds what the file holds.
+    // what was read, compared as the file stores it (IS). A failure (a busy file, a value the
+    // file refuses) writes nothing, leaves the row as it was, and waits for a busy file no longer
+    // than the one statement did.
     Outcome write(std::size_t row, const RowChanges& changes);
 
 private:
