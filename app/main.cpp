@@ -1,5 +1,6 @@
 // kestran: the school office's records program.
 #include "shell/Application.h"
+#include "shell/Shutdown.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     shell::initApplication();
+    shell::handleShutdown();
     shell::start();
     return app.exec();
 }

@@ -57,4 +57,9 @@ int loadedCount();
 // something of its own there.
 void setProgramEndHandler(std::function<void()> handler);
 
+// Unloads every loaded screen, so that each writes what it holds, and the program ends once the
+// last has gone (at once when none was loaded). A screen may still refuse to go while the user
+// is there to answer for it.
+void endProgram();
+
 } // namespace gui

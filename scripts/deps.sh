@@ -6,7 +6,7 @@ kestran_packages() {
                 libsqlite3-dev libsodium-dev fonts-urw-base35 fonts-liberation2 fonts-dejavu-core)
     for group in "$@"; do
         case $group in
-            test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc clang-format clang-tidy) ;;
+            test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy) ;;
             bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite) ;;
         esac
     done
