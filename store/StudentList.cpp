@@ -16,22 +16,6 @@ namespace store {
 
 namespace {
 
-constexpr std::uint64_t kindCode(Stored kind)
-{
-    switch (kind) {
-    case Stored::Null:
-        return 0;
-    case Stored::Text:
-        return 1;
-    case Stored::Integer:
-        return 2;
-    case Stored::Real:
-    case Stored::Blob:
-        break;
-    }
-    return 3;
-}
-
 // Room for any int64 or double in decimal.
 using Digits = std::array<char, 32>;
 
@@ -135,16 +119,9 @@ void StudentRows::reserve(std::size_t rows, std::size_t textBytes)
     kinds_.reserve(values / 32 + 1);
 }
 
-void StudentRows::append(Stored kind, const char* text, std::size_t size)
+void StudentRows::tooLarge()
 {
-    const std::size_t cell = ends_.size();
-    if (cell % 32 == 0)
-        kinds_.push_back(0);
-    kinds_[cell / 32] |= kindCode(kind) << (cell % 32 * 2);
-    text_.append(text, size);
-    if (text_.size() > std::numeric_limits<std::uint32_t>::max())
-        throw db::Error("the student table is too large to list at once", SQLITE_TOOBIG);
-    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    throw db::Error("the student table is too large to list at once", SQLITE_TOOBIG);
 }
 
 void StudentRows::appendBlob(std::size_t size)
@@ -216,30 +193,34 @@ void StudentList::readAll()
     // Each value goes from SQLite's own text straight into the buffer: read as a db::Value it
     // would first be copied into a string of its own and freed again, which for a million values
     // takes half as long again as the reading itself.
+    // One call of SQLite's for each value, with the mutex and error bookkeeping of each such call;
+    // what is asked of the value after that costs next to nothing. The unprotected value this
+    // gives is safe on this connection's one thread, read before the next step.
     sqlite3_stmt* statement = reader.handle();
     Digits digits;
     while (reader.step()) {
         for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(statement, i)) {
+            sqlite3_value* value = sqlite3_column_value(statement, i);
+            switch (sqlite3_value_type(value)) {
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                if (!text)
+                    throw db::Error("out of memory", SQLITE_NOMEM);
+                rows_.append(Stored::Text, text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+                break;
+            }
             case SQLITE_INTEGER: {
-                const std::string_view text = integerText(sqlite3_column_int64(statement, i), digits);
+                const std::string_view text = integerText(sqlite3_value_int64(value), digits);
                 rows_.append(Stored::Integer, text.data(), text.size());
                 break;
             }
             case SQLITE_FLOAT: {
-                const std::string_view text = realText(sqlite3_column_double(statement, i), digits);
+                const std::string_view text = realText(sqlite3_value_double(value), digits);
                 rows_.append(Stored::Real, text.data(), text.size());
                 break;
             }
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                if (!text)
-                    throw db::Error("out of memory", SQLITE_NOMEM);
-                rows_.append(Stored::Text, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
-                break;
-            }
             case SQLITE_BLOB:
-                rows_.appendBlob(static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                rows_.appendBlob(static_cast<std::size_t>(sqlite3_value_bytes(value)));
                 break;
             default:
                 rows_.append(Stored::Null, nullptr, 0);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -152,8 +153,35 @@ private:
 
     // Room for about this many rows and bytes of text, as the file's size and highest ID tell.
     void reserve(std::size_t rows, std::size_t textBytes);
-    void append(Stored kind, const char* text, std::size_t size);
+    // Called for each of ten million values: inline, and nothing in it that need not be.
+    void append(Stored kind, const char* text, std::size_t size)
+    {
+        const std::size_t cell = ends_.size();
+        if (cell % 32 == 0)
+            kinds_.push_back(0);
+        kinds_[cell / 32] |= kindCode(kind) << (cell % 32 * 2);
+        text_.append(text, size);
+        if (text_.size() > std::numeric_limits<std::uint32_t>::max())
+            tooLarge();
+        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
     void appendBlob(std::size_t size);
+    [[noreturn]] static void tooLarge();
+    static constexpr std::uint64_t kindCode(Stored kind)
+    {
+        switch (kind) {
+        case Stored::Null:
+            return 0;
+        case Stored::Text:
+            return 1;
+        case Stored::Integer:
+            return 2;
+        case Stored::Real:
+        case Stored::Blob:
+            break;
+        }
+        return 3;
+    }
     void finishLoading();
     Row copyRow(std::size_t row) const;
 
