@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -76,6 +78,46 @@ private:
     std::function<void(std::size_t)> refuse_;
 };
 
+// The row selector column, as wide as the widest of the model's row marks, measured once (again
+// only when its font or style changes). Qt's header measures up to two hundred rows' headings
+// again whenever one of them changes, which here is at every move of the current row.
+class RowSelector : public QHeaderView {
+public:
+    explicit RowSelector(const QHeaderView* designed) : QHeaderView(Qt::Vertical)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setDefaultSectionSize(designed->defaultSectionSize());
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid()) {
+            QStyleOptionHeader option;
+            initStyleOption(&option);
+            int width = 0;
+            for (const QString& mark : StudentListModel::rowMarks()) {
+                option.text = mark;
+                width = std::max(width,
+                                 style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width());
+            }
+            hint_ = QSize(width, defaultSectionSize());
+        }
+        return hint_;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            hint_ = QSize();
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
 QString listed(const QList<StudentListModel::NotWritten::Field>& fields,
                QString StudentListModel::NotWritten::Field::*value)
 {
@@ -93,6 +135,7 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     // Children go in the order they came: the grid never outlives its rows.
     model_ = new StudentListModel(this);
     ui->DataGrid1->setModel(model_);
+    ui->DataGrid1->setVerticalHeader(new RowSelector(ui->DataGrid1->verticalHeader()));
     ui->DataGrid1->setItemDelegate(new CellEditor(ui->DataGrid1, [this](std::size_t size) { refuseBinaryEdit(size); }));
     connect(model_, &StudentListModel::loadFailed, this, &gui::reportStoreFailure);
     connect(model_, &StudentListModel::notWritten, this, &Form7::tellNotWritten, Qt::DirectConnection);

@@ -189,8 +189,13 @@ QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     if (unsaved != unsaved_.end())
-        return QStringLiteral("!");
-    return section == current_ ? QStringLiteral("▶") : QString();
+        return rowMarks()[1];
+    return section == current_ ? rowMarks()[0] : QString();
+}
+
+QStringList StudentListModel::rowMarks()
+{
+    return {QStringLiteral("▶"), QStringLiteral("!")};
 }
 
 std::optional<std::size_t> StudentListModel::binaryDataSize(const QModelIndex& index) const

@@ -61,6 +61,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // What the row selector shows: the current row, and a row holding typed cells not saved.
+    static QStringList rowMarks();
+
     // The length of a value the file holds as binary data, which is shown only described and
     // never edited here; nothing for any other value.
     std::optional<std::size_t> binaryDataSize(const QModelIndex& index) const;
