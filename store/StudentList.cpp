@@ -172,21 +172,23 @@ void StudentList::readAll()
         std::max<std::int64_t>(0, single(handle, "PRAGMA page_count") - single(handle, "PRAGMA freelist_count")) *
         single(handle, "PRAGMA page_size"));
     std::size_t rows = usedBytes / (static_cast<std::size_t>(columns) + 4);
-    std::size_t idDigits = 0;
-    {
+    std::size_t idDigits = 20;
+    try {
         db::Statement span(handle, "SELECT max(rowid), min(rowid) FROM Student");
         if (span.step() && sqlite3_column_type(span.handle(), 0) != SQLITE_NULL) {
             const std::int64_t highest = sqlite3_column_int64(span.handle(), 0);
             const std::int64_t lowest = sqlite3_column_int64(span.handle(), 1);
             // In unsigned arithmetic: the span of two IDs far apart does not fit an int64.
-            const std::uint64_t span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
-            if (span < rows)
-                rows = static_cast<std::size_t>(span) + 1;
+            const std::uint64_t ids = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
+            if (ids < rows)
+                rows = static_cast<std::size_t>(ids) + 1;
             Digits digits;
             idDigits = std::max(integerText(highest, digits).size(), integerText(lowest, digits).size());
         } else {
             rows = 0;
         }
+    } catch (const db::Error&) {
+        // A table without rowids, or a view (another tool's making): its pages alone size it.
     }
     rows_.reserve(rows, usedBytes + rows * idDigits);
 

@@ -69,6 +69,25 @@ TEST_F(StudentListStore, AnEmptyFieldIsFoundByWhatItHeldAndOtherFieldsChangedMea
     list.close();
 }
 
+TEST_F(StudentListStore, ReadsATableOfAnyShape)
+{
+    const std::string tables[] = {
+        "CREATE TABLE student (ID INTEGER PRIMARY KEY, Name TEXT) WITHOUT ROWID",
+        "CREATE TABLE students_elsewhere (ID INTEGER PRIMARY KEY, Name TEXT); CREATE VIEW student AS SELECT * FROM "
+        "students_elsewhere",
+    };
+    for (const std::string& table : tables) {
+        records.exec("DROP TABLE student; " + table);
+        const std::string into = table.find("VIEW") != std::string::npos ? "students_elsewhere" : "student";
+        records.exec("INSERT INTO " + into + " VALUES (3, 'Ann'), (7, 'Bob')");
+        StudentList list;
+        list.open();
+        ASSERT_EQ(list.rows().rowCount(), 2u) << table;
+        EXPECT_EQ(shown(list, 1, "Name"), "Bob") << table;
+        list.close();
+    }
+}
+
 TEST_F(StudentListStore, TheIdIsNeverChanged)
 {
     records.exec("INSERT INTO student (Name) VALUES ('Ann')");
