@@ -19,7 +19,8 @@ sqlite3 "$records" "INSERT INTO student (Name, Course) VALUES ('Ann', 'Art'), ('
 start_display || exit 1
 
 log=$(mktemp -p "$work")
-"$1" >"$log" 2>&1 &
+# The program ends on its own here; in the sanitized test build its leak check runs then.
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:${LSAN_OPTIONS:-}" "$1" >"$log" 2>&1 &
 APP_PID=$!
 
 fail() { echo "$1"; report "$log"; exit 1; }
