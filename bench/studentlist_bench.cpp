@@ -441,9 +441,7 @@ void withoutRaiseNotes(QtMsgType type, const QMessageLogContext& context, const 
         defaultMessages(type, context, message);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBenchmarks(int argc, char** argv)
 {
     defaultMessages = qInstallMessageHandler(withoutRaiseNotes);
     if (argc == 4 && std::string(argv[1]) == "--memory")
@@ -462,4 +460,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runBenchmarks(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "studentlist_bench: %s\n", error.what());
+        return 1;
+    }
 }
