@@ -24,17 +24,23 @@ void Form11::Command1_Click()
 
 void Form11::Command3_Click()
 {
-    // Stored as typed: spaces are part of a user name or password here.
-    const QString userName = ui->Text1->text();
-    const QString password = ui->Text2->text();
+    // Trimmed as the log-in trims, so that every account made here can log in with what was
+    // typed: a space kept at the end of a masked password would lock its owner out.
+    const QString userName = gui::withoutOuterSpaces(ui->Text1->text());
+    const QString password = gui::withoutOuterSpaces(ui->Text2->text());
     if (userName.isEmpty() || password.isEmpty()) {
         gui::msgBox("All fields must be filled", gui::BoxKind::Warning, "Input Required");
         return;
     }
+    bool added = false;
     try {
-        store::signUp(userName.toStdString(), password.toStdString());
+        added = store::signUp(userName.toStdString(), password.toStdString());
     } catch (const db::Error& error) {
         gui::reportStoreFailure(error);
+        return;
+    }
+    if (!added) {
+        gui::msgBox("That user name is already taken; choose another.", gui::BoxKind::Warning, "Input Required");
         return;
     }
     gui::msgBox("Success", gui::BoxKind::Information, "Record Saved");

@@ -6,6 +6,7 @@
 #include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
+#include "store/Backup.h"
 
 Form2::Form2() : gui::Screen(gui::ScreenId::Form2), ui(std::make_unique<Ui::Form2>())
 {
@@ -32,8 +33,10 @@ void Form2::Command2_Click()
     }
     // The check keeps nothing between clicks: whatever it opened is let go before a failure is
     // reported, so no connection of a failed attempt holds the file.
+    bool loggedIn = false;
     try {
-        store::logIn(userName.toStdString(), password.toStdString(), [](bool accepted) {
+        store::logIn(userName.toStdString(), password.toStdString(), [&loggedIn](bool accepted) {
+            loggedIn = accepted;
             if (!accepted) {
                 gui::msgBox("Invalid username or password.", gui::BoxKind::Error, "Login Failed");
                 return;
@@ -45,6 +48,9 @@ void Form2::Command2_Click()
         gui::msgBox("Error connecting to the database: " + gui::failureText(error), gui::BoxKind::Error,
                     "Database Error");
     }
+    // The first log-in of a day keeps a copy of the records, without keeping anyone waiting.
+    if (loggedIn)
+        store::backUpInBackground();
 }
 
 void Form2::Command3_Click()

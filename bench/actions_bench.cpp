@@ -319,14 +319,17 @@ const std::vector<Action>& actions()
              enter(s, "Text1", QString::number(doomedId));
          }},
         {"sign_up", gui::ScreenId::Form11, "Command3", Kind::Insert, Action::Hash, "Success",
-         [](gui::Screen* s, long long round) {
-             enter(s, "Text1", "new user " + QString::number(round));
+         [](gui::Screen* s, long long) {
+             // A name no account has yet, across repetitions too: a taken one is refused.
+             static long long made = 0;
+             enter(s, "Text1", "new user " + QString::number(++made));
              enter(s, "Text2", QString::fromStdString(password));
          }},
         {"reset", gui::ScreenId::Form3, "Command1", Kind::Update, Action::Hash, "Password has been reset successfully.",
          [](gui::Screen* s, long long) {
              enter(s, "Text1", QString::fromStdString(resetUser));
              enter(s, "Text2", QString::fromStdString(password));
+             enter(s, "Text3", QString::fromStdString(password));
          }},
         {"log_in", gui::ScreenId::Form2, "Command2", Kind::Read, Action::Verify, "Login successful!",
          [](gui::Screen* s, long long) {

@@ -25,6 +25,10 @@ private:
 
 class Command {
 public:
+    Command() = default;
+    // A statement over a connection, in one step.
+    Command(Connection& connection, std::string text) : ActiveConnection(&connection), CommandText(std::move(text)) {}
+
     Connection* ActiveConnection = nullptr;
     std::string CommandText;
 

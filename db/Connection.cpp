@@ -52,7 +52,14 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     if (!connectionString.empty())
         ConnectionString = connectionString;
 
-    const std::string path = dataSourcePath(ConnectionString).string();
+    OpenFile(dataSourcePath(ConnectionString));
+}
+
+void Connection::OpenFile(const std::filesystem::path& file)
+{
+    if (db_)
+        throw Error("the connection is already open", SQLITE_MISUSE);
+    const std::string path = file.string();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

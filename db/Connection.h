@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     // creates it: a missing file fails with "unable to open database file". The store has no
     // accounts of its own, so a user name or password is refused rather than ignored.
     void Open(std::string_view connectionString = {}, std::string_view userId = {}, std::string_view password = {});
+    // Opens a records file by its name on this machine, as Open does: the administrator's tool
+    // works on whichever file it is given.
+    void OpenFile(const std::filesystem::path& file);
     // Releases the file; a transaction still open is rolled back. Closing a closed connection
     // does nothing.
     void Close();

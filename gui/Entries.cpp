@@ -20,10 +20,7 @@ QString withoutOuterSpaces(const QString& text)
 
 std::optional<std::int64_t> idEntry(const QString& text)
 {
-    const std::optional<std::int64_t> id = store::parseId(text.toStdString());
-    if (!id || *id == 0)
-        return std::nullopt;
-    return id;
+    return store::parseId(text.toStdString());
 }
 
 void fillGenders(QComboBox* gender)

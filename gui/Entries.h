@@ -17,8 +17,8 @@ namespace gui {
 // text. Only spaces go; a tab or any other character is part of what was typed.
 QString withoutOuterSpaces(const QString& text);
 
-// The row an ID entry names: a whole number (see store::parseId) other than 0, which the
-// screens treat as no ID at all. Nothing when the entry names no row.
+// The row an ID entry names, read as typed (see store::parseId); nothing when it names no row.
+// Every screen with an ID entry reads it here.
 std::optional<std::int64_t> idEntry(const QString& text);
 
 // The gender list of the registration screens, with nothing chosen yet.

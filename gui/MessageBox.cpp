@@ -3,9 +3,12 @@
 #include "db/Error.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <cstdio>
 
@@ -46,6 +49,29 @@ QMessageBox::Icon iconFor(BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
+// How wide a title bar must be to show the whole title. Qt sizes a box for its prompt and gives
+// the title only its width in the program's own face and 50 pixels more; window managers draw
+// titles in a bold, often larger face beside a window icon and three buttons, so a short prompt
+// cut "Record Saved" down to "R...". This allows for a bold face a quarter larger, four
+// title-bar buttons of 24 pixels and a margin at each end.
+int titleBarWidth(const QString& title)
+{
+    QFont face = QApplication::font();
+    face.setBold(true);
+    face.setPointSizeF(face.pointSizeF() * 1.25);
+    return QFontMetrics(face).horizontalAdvance(title) + 4 * 24 + 2 * 16;
+}
+
+void makeRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    // A row of its own under the buttons: the box is at least this wide, and nothing moves.
+    grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QMessageBox::StandardButton buttonFor(BoxChoice choice)
 {
     switch (choice) {
@@ -73,6 +99,7 @@ BoxChoice showWindow(const BoxQuestion& question)
     QMessageBox box(iconFor(question.kind), question.title, question.prompt, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    makeRoomForTitle(box);
     QList<QPushButton*> buttons;
     for (BoxChoice choice : question.choices)
         buttons << box.addButton(buttonFor(choice));

@@ -1,8 +1,11 @@
 #include "gui/Screens.h"
 
+#include "gui/Fonts.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <array>
@@ -85,6 +88,11 @@ Screen* show(ScreenId id)
         }
         Screen* window = slot.factory();
         slot.window = window;
+        applyFontSizes(window);
+        // Enter presses the focused button, as desktop users expect; no button is a default
+        // button, so Enter in an entry box presses nothing.
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            button->setAutoDefault(true);
         window->Form_Load();
         window->setWindowState(Qt::WindowMaximized);
         window->show();

@@ -3,11 +3,12 @@
 
 kestran_packages() {
     local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                libsqlite3-dev libsodium-dev fonts-urw-base35 fonts-liberation2 fonts-dejavu-core)
+                libsqlite3-dev libsodium-dev libcli11-dev libcsv-dev
+                fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-linuxlibertine)
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy) ;;
-            bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite) ;;
+            bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
         esac
     done
     echo "${pkgs[@]}"

@@ -5,6 +5,7 @@
 #include "gui/Screens.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
+#include "store/Backup.h"
 #include "students/Screens.h"
 #include "teachers/Screens.h"
 
@@ -25,6 +26,8 @@ void initApplication()
     QApplication::setApplicationName("kestran");
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A backup still being made when the last screen goes is finished, not cut off.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { store::waitForBackup(); });
     initPictures();
     gui::installFontSubstitutions();
 

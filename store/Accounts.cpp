@@ -5,7 +5,18 @@
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
+#include <optional>
+
 namespace store {
+
+namespace {
+
+// User names match whatever their letter case, and only whole. SQLite's NOCASE comparison stops
+// at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the same ASCII
+// letters and keeps the whole text.
+constexpr const char* sameUserName = "lower(Username) = lower(?)";
+
+} // namespace
 
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
 {
@@ -14,11 +25,8 @@ void logIn(const std::string& userName, const std::string& password, const std::
     connection.Open();
     // A static cursor reads every row at once, so no lock is held while the verdict is shown.
     db::Recordset rows;
-    // User names match whatever their letter case, and only whole. SQLite's NOCASE comparison
-    // stops at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the
-    // same ASCII letters and keeps the whole text.
-    rows.Open("SELECT * FROM users WHERE lower(Username) = lower(?)", connection, db::adOpenStatic, db::adLockReadOnly,
-              {userName});
+    rows.Open(std::string("SELECT * FROM users WHERE ") + sameUserName, connection, db::adOpenStatic,
+              db::adLockReadOnly, {userName});
     bool accepted = false;
     for (; !rows.Eof() && !accepted; rows.MoveNext())
         accepted = verifyPassword(db::toText(rows.Fields().Item("Password").Value), password);
@@ -27,26 +35,42 @@ void logIn(const std::string& userName, const std::string& password, const std::
     connection.Close();
 }
 
-void signUp(const std::string& userName, const std::string& password)
+bool signUp(const std::string& userName, const std::string& password)
 {
+    // Hashed before the write lock is taken: it is the slow part.
     const std::string hash = hashPassword(password);
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
-    db::Recordset users;
-    users.Open(db::TableRows{"users", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
-    users.AddNew();
-    users.Fields().Item("username").Value = userName;
-    users.Fields().Item("password").Value = hash;
-    users.Update();
-    users.Close();
+    // The look-up and the new row as one unit, so that two copies of the program cannot both
+    // find the name free and both add it.
+    connection.BeginTrans();
+    db::Recordset taken;
+    taken.Open(std::string("SELECT 1 FROM users WHERE ") + sameUserName, connection, db::adOpenStatic,
+               db::adLockReadOnly, {userName});
+    const bool free = taken.Eof();
+    taken.Close();
+    if (free) {
+        db::Recordset users;
+        users.Open(db::TableRows{"users", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
+        users.AddNew();
+        users.Fields().Item("username").Value = userName;
+        users.Fields().Item("password").Value = hash;
+        users.Update();
+        users.Close();
+    }
+    connection.CommitTrans();
     connection.Close();
+    return free;
 }
 
-void resetPassword(const std::string& userName, const std::string& newPassword,
-                   const std::function<void(bool found)>& tell)
+void resetPassword(const std::string& userName, const std::string& newPassword, const std::string& reentered,
+                   const std::function<void(ResetOutcome)>& tell)
 {
+    const std::optional<ResetOutcome> refusal = newPassword.empty() ? std::optional(ResetOutcome::NoNewPassword)
+        : newPassword != reentered                                  ? std::optional(ResetOutcome::PasswordsDiffer)
+                                                                    : std::nullopt;
     // Hashed before the write lock is taken: it is the slow part.
-    const std::string hash = hashPassword(newPassword);
+    const std::string hash = refusal ? std::string() : hashPassword(newPassword);
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -55,17 +79,16 @@ void resetPassword(const std::string& userName, const std::string& newPassword,
     users.LockType = db::adLockOptimistic;
     // Read and write as one unit, so that no other copy of the program changes the row between.
     connection.BeginTrans();
-    // Whole names, whatever their case, as the log-in matches them.
-    users.Open(db::TableRows{"users", "lower(username) = lower(?)"}, connection, db::adOpenUnspecified,
-               db::adLockUnspecified, {userName});
-    const bool found = !users.Eof();
-    if (found) {
+    users.Open(db::TableRows{"users", sameUserName}, connection, db::adOpenUnspecified, db::adLockUnspecified,
+               {userName});
+    const ResetOutcome outcome = users.Eof() ? ResetOutcome::UserNotFound : refusal.value_or(ResetOutcome::Reset);
+    if (outcome == ResetOutcome::Reset) {
         users.Fields().Item("password").Value = hash;
         users.Update();
     }
     // Committed before the user is told, so that no lock is held while the box shows.
     connection.CommitTrans();
-    tell(found);
+    tell(outcome);
     users.Close();
     connection.Close();
 }

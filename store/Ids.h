@@ -7,10 +7,11 @@
 
 namespace store {
 
-// The entry as a whole number: decimal digits with an optional sign, spaces around them
-// ignored ("007" and " 7 " are 7), anything the store can hold as a row number (64 bits).
-// Nothing for an empty entry, letters, fractions or a number out of that range, so that such an
-// entry can never name a row.
+// The row an ID entry names: decimal digits with one optional sign, spaces around them ignored
+// ("007" and " 7 " are 7), anything the store can hold as a row number (64 bits). Nothing for an
+// empty entry, 0 (which the screens treat as no ID at all), letters, fractions, a number out of
+// that range, a second sign or a space after the sign, or a tab or line break around the digits,
+// so that such an entry can never name a row.
 std::optional<std::int64_t> parseId(std::string_view entry);
 
 } // namespace store

@@ -6,8 +6,11 @@
 #include "db/Names.h"
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
+#include "store/Schema.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace store {
 
@@ -28,15 +31,53 @@ void addRow(std::string_view table, std::span<const std::string_view> fields,
     connection.Close();
 }
 
-std::int64_t deleteById(std::string_view table, std::int64_t id)
+std::vector<std::string> fieldsOf(db::Connection& connection, std::string_view table)
+{
+    db::Recordset info;
+    info.Open("SELECT name FROM pragma_table_info(?)", connection, db::adOpenStatic, db::adLockReadOnly,
+              {std::string(table)});
+    std::vector<std::string> names;
+    for (; !info.Eof(); info.MoveNext())
+        names.push_back(db::toText(info.Fields().Item("name").Value));
+    return names;
+}
+
+std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
 {
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
-    db::Command deletion;
-    deletion.ActiveConnection = &connection;
-    deletion.CommandText = "DELETE FROM " + db::quoteIdentifier(table) + " WHERE ID = ?";
+    // The row goes to the bin in the same transaction as it leaves its table: a crash leaves it
+    // in one of the two, never in neither.
+    connection.BeginTrans();
+    // A file made before there were bins gets its bin at its first deletion, so that no deletion
+    // is ever refused for want of one.
+    db::Command(connection, std::string(table.createBin)).Execute();
+
+    // The whole row, whatever fields the table has: one the bin lacks is added to the bin.
+    const std::vector<std::string> fields = fieldsOf(connection, table.table);
+    const std::vector<std::string> binFields = fieldsOf(connection, table.bin);
+    std::string names;
+    for (const std::string& field : fields) {
+        const bool binHasIt = std::any_of(binFields.begin(), binFields.end(),
+                                          [&](const std::string& name) { return db::sameName(name, field); });
+        if (!binHasIt)
+            db::Command(connection,
+                        "ALTER TABLE " + db::quoteIdentifier(table.bin) + " ADD COLUMN " + db::quoteIdentifier(field))
+                .Execute();
+        names += db::quoteIdentifier(field) + ", ";
+    }
+    // A table that is not there fails here with the file's own "no such table".
+    db::Command keep(connection,
+                     "INSERT INTO " + db::quoteIdentifier(table.bin) + " (" + names +
+                         db::quoteIdentifier(schema::deletedAt) + ") SELECT " + names + "datetime('now') FROM " +
+                         db::quoteIdentifier(table.table) + " WHERE ID = ?");
+    keep.Parameters().Append(id);
+    keep.Execute();
+
+    db::Command deletion(connection, "DELETE FROM " + db::quoteIdentifier(table.table) + " WHERE ID = ?");
     deletion.Parameters().Append(id);
     const std::int64_t deleted = deletion.Execute();
+    connection.CommitTrans();
     connection.Close();
     return deleted;
 }

@@ -1,11 +1,17 @@
 // What the student and teacher records share: a new row added through the updatable recordset,
-// and a row deleted by its ID. Each opens its own connection and has closed it when it returns.
+// and a row deleted by its ID into the table's bin. Each opens its own connection and has closed
+// it when it returns.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace db {
+class Connection;
+}
 
 namespace store {
 
@@ -13,7 +19,18 @@ namespace store {
 void addRow(std::string_view table, std::span<const std::string_view> fields,
             std::span<const std::string* const> values);
 
-// Deletes the row with that ID; returns how many rows went (0 when no row has that ID).
-std::int64_t deleteById(std::string_view table, std::int64_t id);
+// A table and the bin its deleted rows go to, with the statement that makes the bin.
+struct BinnedTable {
+    std::string_view table;
+    std::string_view bin;
+    std::string_view createBin;
+};
+
+// Deletes the row with that ID, which goes whole to the bin in the same transaction; returns how
+// many rows went (0 when no row has that ID).
+std::int64_t deleteById(const BinnedTable& table, std::int64_t id);
+
+// The fields of a table as the file has them (none when there is no such table).
+std::vector<std::string> fieldsOf(db::Connection& connection, std::string_view table);
 
 } // namespace store

@@ -26,4 +26,17 @@ inline constexpr std::string_view createTeacher =
     "CREATE TABLE IF NOT EXISTS Teacher (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Gender TEXT, "
     "Contact_no TEXT, Email_id TEXT, Field TEXT, Experience TEXT, Address TEXT)";
 
+// The deletion bins: every deleted row, whole and with its ID, and when it went (UTC,
+// "YYYY-MM-DD HH:MM:SS"). The ID is no key here: a row put back and deleted again is in the bin
+// twice.
+inline constexpr std::string_view studentBin = "student_bin";
+inline constexpr std::string_view teacherBin = "Teacher_bin";
+inline constexpr std::string_view deletedAt = "Deleted_at";
+inline constexpr std::string_view createStudentBin =
+    "CREATE TABLE IF NOT EXISTS student_bin (ID INTEGER, Name TEXT, Father_name TEXT, Mother_name TEXT, "
+    "Gender TEXT, Mobile_no TEXT, Email_id TEXT, Course TEXT, Duration TEXT, Address TEXT, Deleted_at TEXT)";
+inline constexpr std::string_view createTeacherBin =
+    "CREATE TABLE IF NOT EXISTS Teacher_bin (ID INTEGER, Name TEXT, Gender TEXT, Contact_no TEXT, Email_id TEXT, "
+    "Field TEXT, Experience TEXT, Address TEXT, Deleted_at TEXT)";
+
 } // namespace store::schema

@@ -38,7 +38,7 @@ void admitStudent(const NewStudent& student)
 }
 
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
-                        const std::function<void()>& changed)
+                        const std::function<void(bool found)>& tell)
 {
     if (namesRowNumber(field))
         throw db::Error("ID cannot be changed", SQLITE_CONSTRAINT);
@@ -50,14 +50,15 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
     command.CommandText = "UPDATE Student SET " + db::quoteIdentifier(field) + " = ? WHERE ID = ?";
     command.Parameters().Append(value);
     command.Parameters().Append(id);
-    command.Execute();
-    changed();
+    // A value set to what it already held still counts as a row found.
+    const bool found = command.Execute() > 0;
+    tell(found);
     connection.Close();
 }
 
-void deleteStudent(std::int64_t id)
+bool deleteStudent(std::int64_t id)
 {
-    deleteById("student", id);
+    return deleteById({"student", schema::studentBin, schema::createStudentBin}, id) > 0;
 }
 
 } // namespace store

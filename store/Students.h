@@ -31,12 +31,13 @@ void admitStudent(const NewStudent& student);
 // Sets one field, named as the user typed it (whatever its letter case), of the student with
 // that ID. A name the table has no field for fails with the file's "no such column" description;
 // the ID can never be changed, whichever of its names is given. An ID no row has changes nothing
-// and is no failure. `changed` runs once the change is in the file, while the connection is
-// still open (no lock is held by then).
+// and is no failure. `tell` hears whether a row had that ID once the change is in the file,
+// while the connection is still open (no lock is held by then).
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
-                        const std::function<void()>& changed);
+                        const std::function<void(bool found)>& tell);
 
-// Deletes the student with that ID. An ID no row has deletes nothing and is no failure.
-void deleteStudent(std::int64_t id);
+// Deletes the student with that ID into the student bin; false when no row has it (nothing is
+// deleted then).
+bool deleteStudent(std::int64_t id);
 
 } // namespace store

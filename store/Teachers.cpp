@@ -16,9 +16,9 @@ void registerTeacher(const NewTeacher& teacher)
     addRow("Teacher", schema::teacherFields, values);
 }
 
-void deleteTeacher(std::int64_t id)
+bool deleteTeacher(std::int64_t id)
 {
-    deleteById("teacher", id);
+    return deleteById({"teacher", schema::teacherBin, schema::createTeacherBin}, id) > 0;
 }
 
 } // namespace store

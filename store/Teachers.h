@@ -24,7 +24,8 @@ struct NewTeacher {
 // so registering the same teacher twice gives two rows.
 void registerTeacher(const NewTeacher& teacher);
 
-// Deletes the teacher with that ID. An ID no row has deletes nothing and is no failure.
-void deleteTeacher(std::int64_t id);
+// Deletes the teacher with that ID into the teacher bin; false when no row has it (nothing is
+// deleted then).
+bool deleteTeacher(std::int64_t id);
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "gui/Entries.h"
 #include "gui/MessageBox.h"
+#include "gui/RowDeletion.h"
 #include "store/Schema.h"
 #include "store/Students.h"
 
@@ -31,7 +32,7 @@ void Form6::Form_Load()
 
 void Form6::Command1_Click()
 {
-    const std::optional<std::int64_t> id = gui::idEntry(gui::withoutOuterSpaces(ui->Text1->text()));
+    const std::optional<std::int64_t> id = gui::idEntry(ui->Text1->text());
     const QString field = ui->Combo1->currentText();
     const QString value = gui::withoutOuterSpaces(ui->Text2->text());
     if (!id || field.isEmpty() || value.isEmpty()) {
@@ -39,8 +40,11 @@ void Form6::Command1_Click()
         return;
     }
     try {
-        store::updateStudentField(*id, field.toStdString(), value.toStdString(), [] {
-            gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
+        store::updateStudentField(*id, field.toStdString(), value.toStdString(), [id](bool found) {
+            if (found)
+                gui::msgBox("Record has been updated successfully.", gui::BoxKind::Information, "Success");
+            else
+                gui::msgBox(gui::notFoundText("student", *id), gui::BoxKind::Warning, "Not Found");
         });
     } catch (const db::Error& error) {
         gui::msgBox("Error: " + gui::failureText(error), gui::BoxKind::Error, "Error");

@@ -2,9 +2,7 @@
 
 #include "ui_Form9.h"
 
-#include "db/Error.h"
-#include "gui/Entries.h"
-#include "gui/MessageBox.h"
+#include "gui/RowDeletion.h"
 #include "store/Students.h"
 
 Form9::Form9() : gui::Screen(gui::ScreenId::Form9), ui(std::make_unique<Ui::Form9>())
@@ -18,19 +16,7 @@ Form9::~Form9() = default;
 
 void Form9::Command1_Click()
 {
-    const std::optional<std::int64_t> id = gui::idEntry(ui->Text1->text());
-    if (!id) {
-        gui::msgBox("Enter student id  !!!!", gui::BoxKind::Warning, "Input Required");
-        return;
-    }
-    try {
-        store::deleteStudent(*id);
-    } catch (const db::Error& error) {
-        gui::reportStoreFailure(error);
-        return;
-    }
-    gui::msgBox("success", gui::BoxKind::None);
-    ui->Text1->clear();
+    gui::deleteNamedRow(ui->Text1, "Enter student id  !!!!", "student", &store::deleteStudent);
 }
 
 void Form9::Command2_Click()

@@ -61,7 +61,9 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
 
             std::filesystem::remove(records.file());
             store::createRecordsFile(records.file());
-            addAccount("alice", "secret");
+            // Sign-up makes the account the other two need.
+            if (s.screen != gui::ScreenId::Form11)
+                addAccount("alice", "secret");
             test::click(screen, s.button);
             EXPECT_EQ(takeBoxes(), std::vector{s.success});
             test::unloadAllScreens();
@@ -93,7 +95,7 @@ TEST_P(HostileText, InEveryEntryIsPlainTextThatMatchesOnlyItself)
     EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
     gui::unload(gui::ScreenId::Form4);
 
-    reset(text, "new " + text);
+    reset(text, "new " + text, "new " + text);
     EXPECT_EQ(takeBoxes(), std::vector{test::resetDone});
     rows = accounts();
     EXPECT_EQ(rows[0], alice[0]) << "the other account is untouched";

@@ -84,13 +84,16 @@ TEST_F(Login, AcceptsTheTrimmedPairWhateverTheCaseOfTheUserNameAndRefusesAnyOthe
     }
 }
 
-TEST_F(Login, AnAccountMadeOnTheSignUpScreenLogsInAndSoDoesEachOfTwoWithOneName)
+TEST_F(Login, AnAccountMadeOnTheSignUpScreenLogsInAndSoDoesEachOfTwoWithOneNameInAnOlderFile)
 {
     signUp("alice", "one");
-    signUp("Alice", "two");
-    ASSERT_EQ(takeBoxes(), (std::vector{test::saved, test::saved}));
-    ASSERT_EQ(accounts().size(), 2u);
+    ASSERT_EQ(takeBoxes(), std::vector{test::saved});
+    logIn("alice", "one");
+    EXPECT_EQ(takeBoxes(), std::vector{loginAccepted});
+    gui::unload(gui::ScreenId::Form4);
 
+    // Made before one account per name was the rule.
+    addAccount("Alice", "two");
     for (const char* password : {"one", "two"}) {
         logIn("alice", password);
         EXPECT_EQ(takeBoxes(), std::vector{loginAccepted}) << password;

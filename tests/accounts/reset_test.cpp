@@ -1,6 +1,8 @@
-// The password reset screen: no empty check, the first row with the user name only, the
-// change committed before the user is told, and the log-in that follows.
+// The password reset screen: the user looked for first, then the new password and its
+// re-entry; the first row with the user name only, the change committed before the user is
+// told, and the log-in that follows.
 #include "AccountsTest.h"
+#include "Faults.h"
 
 #include "store/Password.h"
 
@@ -13,20 +15,35 @@ using test::resetNotFound;
 
 class Reset : public test::AccountsTest {};
 
-TEST_F(Reset, EmptyEntriesGoAheadLikeAnyOther)
+TEST_F(Reset, LooksForTheUserFirstThenRefusesAnEmptyOrMismatchedPasswordWithoutWriting)
 {
     addAccount("alice", "secret");
-    const test::Rows before = accounts();
-
-    reset("", "");
-    EXPECT_EQ(takeBoxes(), std::vector{resetNotFound}) << "no account has an empty user name";
-    reset("bob", "new");
-    EXPECT_EQ(takeBoxes(), std::vector{resetNotFound});
-    EXPECT_EQ(accounts(), before);
-
-    reset("alice", "   ");
-    EXPECT_EQ(takeBoxes(), std::vector{resetDone});
-    EXPECT_TRUE(store::verifyPassword(accounts()[0][1], "")) << "the new password is trimmed to nothing";
+    const struct {
+        const char* user;
+        const char* password;
+        const char* reentered;
+        test::Box told;
+    } cases[] = {
+        {"", "", "", resetNotFound},
+        {"bob", "new", "new", resetNotFound},
+        {"bob", "", "", resetNotFound},
+        {"bob", "new", "other", resetNotFound},
+        {"alice", "", "", test::resetNoPassword},
+        {"alice", "   ", "   ", test::resetNoPassword},
+        {"alice", "", "new", test::resetNoPassword},
+        {"alice", "new", "", test::resetMismatch},
+        {"alice", "new", "New", test::resetMismatch},
+        {"alice", "new", "new2", test::resetMismatch},
+    };
+    for (const auto& c : cases) {
+        const std::string before = test::fileBytes(records.file());
+        gui::Screen* screen = reset(c.user, c.password, c.reentered);
+        EXPECT_EQ(takeBoxes(), std::vector{c.told}) << c.user << " / " << c.password << " / " << c.reentered;
+        EXPECT_EQ(test::fileBytes(records.file()), before) << c.user << " / " << c.password << " / " << c.reentered;
+        EXPECT_EQ(textOf(screen, "Text3"), c.reentered) << "nothing is cleared";
+    }
+    logIn("alice", "secret");
+    EXPECT_EQ(takeBoxes(), std::vector{loginAccepted});
 }
 
 TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
@@ -36,7 +53,7 @@ TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
     std::string hashAtBox;
     boxes.onBox = [&](const test::Box&) { hashAtBox = accounts()[0][1]; };
 
-    gui::Screen* screen = reset("  ALICE ", "  Fresh-Secret-5150 ", "something else");
+    gui::Screen* screen = reset("  ALICE ", "  Fresh-Secret-5150 ", "Fresh-Secret-5150   ");
     boxes.onBox = nullptr;
     const std::vector<test::Box> shown = takeBoxes();
     ASSERT_EQ(shown, std::vector{resetDone});
@@ -44,7 +61,7 @@ TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
     EXPECT_NE(hashAtBox, oldHash) << "the change is committed before the user is told";
     EXPECT_EQ(textOf(screen, "Text1"), "  ALICE ") << "nothing is cleared";
     EXPECT_EQ(textOf(screen, "Text2"), "  Fresh-Secret-5150 ");
-    EXPECT_EQ(textOf(screen, "Text3"), "something else");
+    EXPECT_EQ(textOf(screen, "Text3"), "Fresh-Secret-5150   ");
     EXPECT_EQ(gui::loadedCount(), 1) << "no other screen is shown";
     EXPECT_EQ(accounts()[0][0], "alice");
     EXPECT_FALSE(fileHolds("Fresh-Secret-5150")) << "the password is in the records file";
@@ -61,7 +78,7 @@ TEST_F(Reset, OfTwoAccountsWithOneUserNameOnlyTheFirstChanges)
     addAccount("alice", "two");
     const test::Rows before = accounts();
 
-    reset("alice", "three");
+    reset("alice", "three", "three");
     EXPECT_EQ(takeBoxes(), std::vector{resetDone});
     const test::Rows after = accounts();
     ASSERT_EQ(after.size(), 2u);

@@ -37,6 +37,23 @@ std::vector<std::string> lines(QProcess& process)
     return result;
 }
 
+// Lets the driver report `wanted` actions done, kills it at once, and gives back every action it
+// reported done ("ok ..." lines) before it died.
+std::vector<std::string> reportedBeforeKill(std::unique_ptr<QProcess> driver, int wanted)
+{
+    std::string out;
+    while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
+        out += driver->readAllStandardOutput().toStdString();
+    driver->kill();
+    driver->waitForFinished(10000);
+    out += driver->readAllStandardOutput().toStdString();
+    std::vector<std::string> done;
+    for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("ok "))
+            done.push_back(line.mid(3).toStdString());
+    return done;
+}
+
 struct Load {
     int copies;
     int actions;
@@ -85,17 +102,10 @@ TEST(Crashes, EveryReportedAdmissionSurvivesAKillAndNothingIsHalfWritten)
     std::mt19937 random(20261213);
     std::set<std::string> reported;
     for (int round = 0; round < 12; ++round) {
-        auto driver = startDriver(records, "admit", 100000, 0, "crash" + std::to_string(round));
         const int wanted = 1 + static_cast<int>(random() % 25);
-        std::string out;
-        while (std::count(out.begin(), out.end(), '\n') < wanted && driver->waitForReadyRead(10000))
-            out += driver->readAllStandardOutput().toStdString();
-        driver->kill();
-        driver->waitForFinished(10000);
-        out += driver->readAllStandardOutput().toStdString();
-        for (const QString& line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts))
-            if (line.startsWith("ok "))
-                reported.insert(line.mid(3).toStdString());
+        for (const std::string& done :
+             reportedBeforeKill(startDriver(records, "admit", 100000, 0, "crash" + std::to_string(round)), wanted))
+            reported.insert(done);
         ASSERT_GE(reported.size(), static_cast<std::size_t>(wanted)) << "the driver reported nothing";
 
         EXPECT_EQ(test::integrityCheck(records.file()), "ok") << "round " << round;
@@ -110,6 +120,37 @@ TEST(Crashes, EveryReportedAdmissionSurvivesAKillAndNothingIsHalfWritten)
                                "'father' OR Email_id IS NOT Name || '@school'"),
                   (Rows{{"0"}}));
     }
+}
+
+// A deletion moves its row to the bin in one transaction: killed at any moment, every student is
+// in exactly one of the two tables, whole, and each deletion reported done is in the bin.
+TEST(Crashes, AKilledDeletionLeavesEachStudentWholeInTheTableOrTheBin)
+{
+    test::TempRecords records;
+    const int students = 3000;
+    records.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(students) +
+                 ") INSERT INTO student SELECT i, 'name ' || i, 'father', 'mother', 'Male', '555', 'e@x', 'BSc', '3', "
+                 "'Street ' || i FROM n");
+    const std::string whole = "SELECT ID FROM student WHERE Name = 'name ' || ID AND Address = 'Street ' || ID "
+                              "UNION ALL SELECT ID FROM student_bin WHERE Name = 'name ' || ID AND Address = "
+                              "'Street ' || ID";
+    std::mt19937 random(20261214);
+    int reported = 0;
+    for (int round = 0; round < 8 && reported < students; ++round) {
+        const int wanted = 1 + static_cast<int>(random() % 40);
+        for (const std::string& done :
+             reportedBeforeKill(startDriver(records, "delete", students, 0, "kill" + std::to_string(round)), wanted))
+            reported = std::max(reported, std::stoi(done));
+
+        EXPECT_EQ(test::integrityCheck(records.file()), "ok") << "round " << round;
+        EXPECT_EQ(records.rows("SELECT count(*), count(DISTINCT ID) FROM (" + whole + ")"),
+                  (Rows{{std::to_string(students), std::to_string(students)}}))
+            << "round " << round;
+        EXPECT_EQ(records.rows("SELECT count(*) FROM student WHERE ID <= " + std::to_string(reported)), (Rows{{"0"}}))
+            << "a deletion reported done is undone";
+    }
+    EXPECT_GT(reported, 0) << "the driver reported nothing";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 //                                                 deletions of its own rows; prints each of its
 //                                                 rows still there at the end
 //   kestran-driver ROOT admit COUNT PACE_MS TAG   admissions only, each reported once done
+//   kestran-driver ROOT delete COUNT PACE_MS TAG  deletions of the students with IDs 1 to
+//                                                 COUNT, each reported once done
 //
 // ROOT stands in for the drive mount root. Every failure is printed to stderr and makes the exit
 // status 1.
@@ -48,7 +50,7 @@ std::int64_t idOf(const std::string& name)
 int main(int argc, char** argv)
 {
     if (argc != 6) {
-        std::cerr << "usage: kestran-driver ROOT mixed|admit COUNT PACE_MS TAG\n";
+        std::cerr << "usage: kestran-driver ROOT mixed|admit|delete COUNT PACE_MS TAG\n";
         return 2;
     }
     db::setMountRoot(argv[1]);
@@ -64,6 +66,14 @@ int main(int argc, char** argv)
     };
     std::map<std::string, Row> mine;
     int failures = 0;
+
+    if (mode == "delete") {
+        for (int id = 1; id <= count; ++id) {
+            store::deleteStudent(id);
+            std::cout << "ok " << id << std::endl;
+        }
+        return 0;
+    }
 
     for (int i = 0; i < count; ++i) {
         const auto started = std::chrono::steady_clock::now();
@@ -82,7 +92,7 @@ int main(int argc, char** argv)
                 std::advance(row, static_cast<long>(random() % mine.size()));
                 if (choice == 2) {
                     const std::string course = "course-" + std::to_string(i);
-                    store::updateStudentField(row->second.id, "Course", course, [] {});
+                    store::updateStudentField(row->second.id, "Course", course, [](bool) {});
                     row->second.course = course;
                 } else {
                     store::deleteStudent(row->second.id);

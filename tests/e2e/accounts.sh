@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program from an empty users table: sign up, log in, reach the menu, log out, reset the
-# password and log in again with it; no password is written to the records file.
+# The real program from an empty users table: sign up with spaces around the user name and the
+# password, log in without them, reach the menu, log out, reset the password and log in again
+# with it; no password is written to the records file.
 # Usage: accounts.sh KESTRAN KESTRAN-SETUP. The program opens its fixed path below /mnt, so the
 # test runs in a mount namespace of its own with a temporary folder over /mnt.
 set -u
@@ -40,8 +41,8 @@ dismiss() {
 
 window Form2 && click 888 546                       # SIGN UP
 window Form11
-fill 376 380 alice                                  # user name
-fill 376 476 Kestrel-Secret-1                       # password
+fill 376 380 "  alice "                            # user name
+fill 376 476 " Kestrel-Secret-1  "                  # password
 click 276 585 && dismiss "Record Saved"             # SIGN UP
 click 508 585                                       # Back
 for n in $(seq 1 50); do window_gone Form11 && break; sleep 0.1; done
@@ -56,7 +57,8 @@ window Form4 && click 1104 660                      # LOG-OUT
 window Form2 && click 688 445                       # Forget Password ?
 window Form3
 fill 368 356 alice
-fill 368 444 Kestrel-Secret-2
+fill 368 444 Kestrel-Secret-2                        # new password
+fill 368 524 Kestrel-Secret-2                        # re-entered
 click 292 609 && dismiss Success                    # Submit
 click 484 609                                       # Cancel
 
@@ -71,5 +73,6 @@ window Form4
 kill -0 "$APP_PID" || fail "the program ended"
 
 grep -q alice "$records" || fail "no account in the records file"
+grep -q " alice" "$records" && fail "the user name was stored with its spaces"
 grep -q Kestrel-Secret "$records" && fail "a password is in the records file"
 echo "1 passed, 0 failed"

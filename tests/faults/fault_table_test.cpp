@@ -91,7 +91,7 @@ const Action actions[] = {
      {F, F, F, E, F, F, F},
      {},
      [] {
-         fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}});
+         fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}, {"Text3", "secret"}});
          press(ScreenId::Form3, "Command1");
      }},
     {"SignUp",
@@ -338,7 +338,10 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
     EXPECT_EQ(test::integrityCheck(file), "ok");
     EXPECT_FALSE(fs::exists(journal));
 
-    // Once the fault is gone, the same action works.
+    // Once the fault is gone, the same action works. A deletion that went through despite the
+    // fault needs its row back to find.
+    records.exec("INSERT OR IGNORE INTO student (ID, Name, Course) VALUES (1, 'Asha', 'BSc');"
+                 "INSERT OR IGNORE INTO Teacher (ID, Name, Field) VALUES (1, 'T1', 'Maths')");
     boxes.clear();
     if (action.beforeFault)
         action.beforeFault();

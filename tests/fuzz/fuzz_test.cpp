@@ -110,11 +110,11 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// Whether the entry is a whole number in decimal digits, with a sign and spaces around it at
+// Whether the entry is a whole number in decimal digits, with one sign and spaces around it at
 // most: no other entry may name a row, whatever the ID reader makes of it.
 bool isWholeNumber(std::string_view entry)
 {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto space = [](char c) { return c == ' '; };
     while (!entry.empty() && space(entry.front()))
         entry.remove_prefix(1);
     while (!entry.empty() && space(entry.back()))
@@ -492,14 +492,16 @@ protected:
         const QString userName = gui::withoutOuterSpaces(fill(screen, "Text1", hostile_.userName(now_.users)));
         const QString password = gui::withoutOuterSpaces(
             fill(screen, "Text2", hostile_.chance(30) ? hostile_.pick(knownPasswords) : hostile_.text()));
-        fill(screen, "Text3", hostile_.text());
+        // Mostly the same password again, spaces around it or not, so that resets go through.
+        const QString reentered =
+            gui::withoutOuterSpaces(fill(screen, "Text3", hostile_.chance(70) ? " " + password : hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command1");
         const Records after = read();
         expectUnchanged(after, {&Records::students, &Records::teachers});
         const std::optional<std::int64_t> first = firstAccount(userName.toStdString());
-        if (!first) {
-            expectBox(test::resetNotFound);
+        if (!first || password.isEmpty() || password != reentered) {
+            expectBox(!first ? test::resetNotFound : password.isEmpty() ? test::resetNoPassword : test::resetMismatch);
             expectUnchanged(after, {&Records::users});
             return;
         }
@@ -518,15 +520,20 @@ protected:
     {
         gui::Screen* screen = open(ScreenId::Form11);
         fill(screen, "Text4", hostile_.text());
-        const QString name =
-            fill(screen, "Text1", hostile_.chance(20) ? hostile_.userName(now_.users) : hostile_.text());
-        const QString password = fill(screen, "Text2", hostile_.text());
+        const QString name = gui::withoutOuterSpaces(
+            fill(screen, "Text1", hostile_.chance(20) ? hostile_.userName(now_.users) : hostile_.text()));
+        const QString password = gui::withoutOuterSpaces(fill(screen, "Text2", hostile_.text()));
         SCOPED_TRACE(context_);
         press(screen, "Command3");
         const Records after = read();
         expectUnchanged(after, {&Records::students, &Records::teachers});
         if (name.isEmpty() || password.isEmpty()) {
             expectBox(test::allFields);
+            expectUnchanged(after, {&Records::users});
+            return;
+        }
+        if (firstAccount(name.toStdString())) {
+            expectBox(test::nameTaken);
             expectUnchanged(after, {&Records::users});
             return;
         }
@@ -646,6 +653,11 @@ protected:
             expectUnchanged(after, {&Records::students});
             return;
         }
+        if (!now_.students.count(*id)) {
+            expectBox(Box{QString("No student has ID %1.").arg(*id), BoxKind::Warning, "Not Found"});
+            expectUnchanged(after, {&Records::students});
+            return;
+        }
         expectBox(test::updated);
         const auto column = static_cast<std::size_t>(named - fields.begin());
         const Changes changes = compare(now_.students, after.students);
@@ -653,12 +665,10 @@ protected:
         for (const auto& [key, columns] : changes.changed)
             EXPECT_TRUE(key == *id && columns == std::set<std::size_t>{column})
                 << "only " << *named << " of student " << *id << ": " << changes;
-        if (now_.students.count(*id)) {
-            EXPECT_EQ(after.students.at(*id)[column], value.toStdString());
-        }
+        EXPECT_EQ(after.students.at(*id)[column], value.toStdString());
     }
 
-    void remove(ScreenId id, Table Records::*table, const Box& refused)
+    void remove(ScreenId id, Table Records::*table, const char* whose, const Box& refused)
     {
         gui::Screen* screen = open(id);
         const QString entry =
@@ -675,14 +685,18 @@ protected:
             expectUnchanged(after, {table});
             return;
         }
+        if (!(now_.*table).count(*named)) {
+            expectBox(Box{QString("No %1 has ID %2.").arg(whose).arg(*named), BoxKind::Warning, "Not Found"});
+            expectUnchanged(after, {table});
+            EXPECT_EQ(test::control<QLineEdit>(screen, "Text1")->text(), entry) << "the entry stays";
+            return;
+        }
         ASSERT_EQ(boxes.boxes().size(), 1u) << testing::PrintToString(boxes.boxes());
         EXPECT_EQ(boxes.boxes()[0].prompt, "success");
         EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::None);
         const Changes changes = compare(now_.*table, after.*table);
         EXPECT_TRUE(changes.added.empty() && changes.changed.empty()) << changes;
-        EXPECT_EQ(changes.removed,
-                  (now_.*table).count(*named) ? std::vector<std::int64_t>{*named} : std::vector<std::int64_t>{})
-            << "only row " << *named;
+        EXPECT_EQ(changes.removed, std::vector<std::int64_t>{*named}) << "only row " << *named;
         expectEmptied(screen, {"Text1"});
     }
 
@@ -854,8 +868,8 @@ protected:
         std::cout << std::endl;
     }
 
-    void deleteStudent() { remove(ScreenId::Form9, &Records::students, test::noStudentId); }
-    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, test::noTeacherId); }
+    void deleteStudent() { remove(ScreenId::Form9, &Records::students, "student", test::noStudentId); }
+    void deleteTeacher() { remove(ScreenId::Form10, &Records::teachers, "teacher", test::noTeacherId); }
 
     Hostile hostile_{0};
     std::vector<std::string> hashes_;

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(IdEntry, NamesARowOnlyByAWholeNumber)
+TEST(IdEntry, NamesARowOnlyByANonZeroWholeNumberWithSpacesAtMostAroundIt)
 {
     struct Case {
         const char* entry;
@@ -16,7 +16,10 @@ TEST(IdEntry, NamesARowOnlyByAWholeNumber)
         {"007", 7},
         {"-5", -5},
         {"+5", 5},
-        {"0", 0},
+        {"  +5  ", 5},
+        {"0", std::nullopt},
+        {"-0", std::nullopt},
+        {"000", std::nullopt},
         {"32768", 32768},
         {"9223372036854775807", INT64_MAX},
         {"-9223372036854775808", INT64_MIN},
@@ -28,6 +31,18 @@ TEST(IdEntry, NamesARowOnlyByAWholeNumber)
         {"1e3", std::nullopt},
         {"1 2", std::nullopt},
         {"--5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"-+5", std::nullopt},
+        {"+ 5", std::nullopt},
+        {"- 5", std::nullopt},
+        {"\t5", std::nullopt},
+        {"5\n", std::nullopt},
+        {"\n5 ", std::nullopt},
+        {"5\r", std::nullopt},
+        {"\xc2\xa0"
+         "5",
+         std::nullopt},
+        {"9223372036854775808", std::nullopt},
         {"-", std::nullopt},
         {"99999999999999999999", std::nullopt},
         {"0x10", std::nullopt},

@@ -42,6 +42,12 @@ inline const std::vector<IdEntry> idEntries{
     {"1.5", std::nullopt},
     {"99999999999999999999", std::nullopt},
     {"12 OR 1=1", std::nullopt},
+    {"+-12", std::nullopt},
+    {"--12", std::nullopt},
+    {"+ 12", std::nullopt},
+    {"\t12", std::nullopt},
+    {"12\n", std::nullopt},
+    {" +12 ", 12},
     {"999", 999},
 };
 

@@ -61,8 +61,11 @@ TEST_F(Deletion, DeletesTheRowAfterClosingTheConnectionThenEmptiesTheEntry)
     EXPECT_EQ(text(form, "Text1"), "");
 
     remove("12");
-    EXPECT_EQ(boxes.boxes(), (std::vector{success()})) << "the same ID again: done all the same";
+    EXPECT_EQ(boxes.boxes(), (std::vector{box("No student has ID 12.", BoxKind::Warning, "Not Found")}))
+        << "the same ID again: nothing to delete";
+    EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
     EXPECT_EQ(students(), without(before, 12));
+    EXPECT_EQ(text(form, "Text1"), "12") << "the entry stays to be mended";
 }
 
 TEST_F(Deletion, AnIdEntryDeletesExactlyTheRowItNamesOrGetsTheWarning)
@@ -71,13 +74,14 @@ TEST_F(Deletion, AnIdEntryDeletesExactlyTheRowItNamesOrGetsTheWarning)
         resetStudents();
         const Rows before = students();
         remove(c.entry);
-        if (c.id) {
+        if (c.id && without(before, *c.id) != before) {
             EXPECT_EQ(boxes.boxes(), (std::vector{success()})) << '"' << c.entry << '"';
             EXPECT_EQ(students(), without(before, *c.id)) << '"' << c.entry << '"';
             EXPECT_EQ(text(form, "Text1"), "") << '"' << c.entry << '"';
         } else {
-            EXPECT_EQ(boxes.boxes(), (std::vector{enterId})) << '"' << c.entry << '"';
-            EXPECT_EQ(boxes.boxes().at(0).openConnections, 0);
+            const test::Box told =
+                c.id ? box(QString("No student has ID %1.").arg(*c.id), BoxKind::Warning, "Not Found") : enterId;
+            EXPECT_EQ(boxes.boxes(), (std::vector{told})) << '"' << c.entry << '"';
             EXPECT_EQ(students(), before) << '"' << c.entry << '"';
             EXPECT_EQ(text(form, "Text1"), c.entry) << "the entry stays as typed";
         }

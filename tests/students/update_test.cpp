@@ -124,9 +124,14 @@ TEST_F(Update, AnIdEntryChangesExactlyTheRowItNamesOrGetsTheWarning)
         resetStudents();
         const Rows before = students();
         update(c.entry, "Course", "Music");
-        if (c.id) {
+        if (c.id && withField(before, *c.id, courseColumn, "Music") != before) {
             EXPECT_EQ(boxes.boxes(), (std::vector{updated})) << '"' << c.entry << '"';
             EXPECT_EQ(students(), withField(before, *c.id, courseColumn, "Music")) << '"' << c.entry << '"';
+        } else if (c.id) {
+            EXPECT_EQ(boxes.boxes(),
+                      (std::vector{box(QString("No student has ID %1.").arg(*c.id), BoxKind::Warning, "Not Found")}))
+                << '"' << c.entry << '"';
+            EXPECT_EQ(students(), before) << '"' << c.entry << '"';
         } else {
             EXPECT_EQ(boxes.boxes(), (std::vector{incomplete})) << '"' << c.entry << '"';
             EXPECT_EQ(students(), before) << '"' << c.entry << '"';

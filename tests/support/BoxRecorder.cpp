@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <cctype>
 
 namespace test {
@@ -48,7 +49,12 @@ void type(QWidget* screen, const char* name, const QString& text)
         return;
     edit->selectAll();
     edit->del();
-    QTest::keyClicks(edit, text);
+    // A tab or a line break typed would move the focus or press Return: such text only ever
+    // arrives pasted.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c < u' '; }))
+        edit->insert(text);
+    else
+        QTest::keyClicks(edit, text);
 }
 
 void click(QWidget* screen, const char* name)

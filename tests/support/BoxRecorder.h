@@ -69,7 +69,8 @@ T* control(QWidget* screen, const char* name)
     return found;
 }
 
-// Replaces what an entry box holds by typing, as a user would.
+// Replaces what an entry box holds by typing, as a user would (pasting text that holds a tab or a
+// line break).
 void type(QWidget* screen, const char* name, const QString& text);
 // Clicks a button with the mouse.
 void click(QWidget* screen, const char* name);

@@ -13,8 +13,12 @@ inline const Box loginEmpty = box("Please enter both username and password.", gu
 // Sign-up, admission and teacher registration.
 inline const Box saved = box("Success", gui::BoxKind::Information, "Record Saved");
 inline const Box allFields = box("All fields must be filled", gui::BoxKind::Warning, "Input Required");
+inline const Box nameTaken =
+    box("That user name is already taken; choose another.", gui::BoxKind::Warning, "Input Required");
 inline const Box resetDone = box("Password has been reset successfully.", gui::BoxKind::Information, "Success");
 inline const Box resetNotFound = box("User not found.", gui::BoxKind::Warning, "Error");
+inline const Box resetNoPassword = box("Please enter a new password.", gui::BoxKind::Warning, "Input Required");
+inline const Box resetMismatch = box("The two passwords do not match.", gui::BoxKind::Warning, "Input Error");
 inline const Box updated = box("Record has been updated successfully.", gui::BoxKind::Information, "Success");
 inline const Box incomplete = box("Please complete all fields.", gui::BoxKind::Warning, "Input Error");
 inline const Box noStudentId = box("Enter student id  !!!!", gui::BoxKind::Warning, "Input Required");

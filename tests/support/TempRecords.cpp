@@ -1,6 +1,7 @@
 #include "TempRecords.h"
 
 #include "db/DataSource.h"
+#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
 #include "store/Setup.h"
 
@@ -44,6 +45,8 @@ TempRecords::TempRecords(bool create) : previousRoot_(db::mountRoot())
 
 TempRecords::~TempRecords()
 {
+    // A log-in's backup writes into this folder until it is done.
+    store::waitForBackup();
     if (readOnly_)
         setReadOnly(false);
     db::setMountRoot(previousRoot_);

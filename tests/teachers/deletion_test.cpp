@@ -47,9 +47,11 @@ TEST_F(Deletion, OpensWithTheFocusOnBack)
     EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->maxLength(), 2147483647);
 }
 
+// What the screen says to an entry: "success" once a row went, "No teacher has ID ..." when no
+// row has the ID the entry names, the warning when it names none.
 struct IdCase {
     const char* entry;
-    bool accepted;
+    const char* told;
     Rows left;
 };
 
@@ -60,8 +62,8 @@ void PrintTo(const IdCase& c, std::ostream* out)
 
 class IdEntry : public Deletion, public ::testing::WithParamInterface<IdCase> {};
 
-// An accepted entry ends in "success" and an empty box whether or not a row had that ID; a
-// refused one gets the warning, keeps its text and touches nothing.
+// A deletion empties the entry; a refused entry or an ID no row has keeps its text and touches
+// nothing.
 TEST_P(IdEntry, DeletesExactlyTheRowItNames)
 {
     Form10* form = open();
@@ -71,11 +73,15 @@ TEST_P(IdEntry, DeletesExactlyTheRowItNames)
 
     EXPECT_EQ(ids(), GetParam().left);
     const QString entryAfter = test::control<QLineEdit>(form, "Text1")->text();
-    if (GetParam().accepted) {
+    const QString told = GetParam().told;
+    if (told == "success") {
         EXPECT_EQ(boxes.boxes(), std::vector{success()});
         EXPECT_EQ(entryAfter, "");
-    } else {
+    } else if (told == "refused") {
         EXPECT_EQ(boxes.boxes(), std::vector{warning()});
+        EXPECT_EQ(entryAfter, GetParam().entry);
+    } else {
+        EXPECT_EQ(boxes.boxes(), std::vector{box(told, gui::BoxKind::Warning, "Not Found")});
         EXPECT_EQ(entryAfter, GetParam().entry);
     }
     ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -84,27 +90,31 @@ TEST_P(IdEntry, DeletesExactlyTheRowItNames)
 
 const Rows kAll{{"5"}, {"7"}, {"12"}, {"40000"}};
 
-INSTANTIATE_TEST_SUITE_P(Ids, IdEntry,
-                         ::testing::Values(IdCase{"", false, kAll}, IdCase{"   ", false, kAll},
-                                           IdCase{"0", false, kAll}, IdCase{"-5", true, kAll},
-                                           IdCase{" 12 ", true, {{"5"}, {"7"}, {"40000"}}},
-                                           IdCase{"007", true, {{"5"}, {"12"}, {"40000"}}},
-                                           IdCase{"40000", true, {{"5"}, {"7"}, {"12"}}}, IdCase{"12abc", false, kAll},
-                                           IdCase{"1.5", false, kAll}, IdCase{"99999999999999999999", false, kAll}),
-                         [](const ::testing::TestParamInfo<IdCase>& info) {
-                             return test::caseName(info.index, info.param.entry);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ids, IdEntry,
+    ::testing::Values(IdCase{"", "refused", kAll}, IdCase{"   ", "refused", kAll}, IdCase{"0", "refused", kAll},
+                      IdCase{"-5", "No teacher has ID -5.", kAll}, IdCase{"8", "No teacher has ID 8.", kAll},
+                      IdCase{" 12 ", "success", {{"5"}, {"7"}, {"40000"}}},
+                      IdCase{"007", "success", {{"5"}, {"12"}, {"40000"}}},
+                      IdCase{"40000", "success", {{"5"}, {"7"}, {"12"}}}, IdCase{"12abc", "refused", kAll},
+                      IdCase{"1.5", "refused", kAll}, IdCase{"99999999999999999999", "refused", kAll},
+                      IdCase{"+-7", "refused", kAll}, IdCase{"--7", "refused", kAll}, IdCase{"+ 7", "refused", kAll},
+                      IdCase{"\t7", "refused", kAll}, IdCase{"7\n", "refused", kAll},
+                      IdCase{" +7 ", "success", {{"5"}, {"12"}, {"40000"}}}),
+    [](const ::testing::TestParamInfo<IdCase>& info) { return test::caseName(info.index, info.param.entry); });
 
-TEST_F(Deletion, AnIdNoTeacherHasStillEndsInSuccess)
+TEST_F(Deletion, AnIdNoTeacherHasIsNotFoundAndTheSameIdTwiceDeletesOnce)
 {
     Form10* form = open();
     for (const char* entry : {"8", "7", "7"}) {
         test::type(form, "Text1", entry);
         test::click(form, "Command1");
     }
-    EXPECT_EQ(boxes.boxes(), std::vector({success(), success(), success()}));
+    EXPECT_EQ(boxes.boxes(),
+              std::vector({box("No teacher has ID 8.", gui::BoxKind::Warning, "Not Found"), success(),
+                           box("No teacher has ID 7.", gui::BoxKind::Warning, "Not Found")}));
     EXPECT_EQ(ids(), (Rows{{"5"}, {"12"}, {"40000"}}));
-    EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "");
+    EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->text(), "7");
 }
 
 TEST_F(Deletion, AFileWithoutTheTableIsReported)

@@ -1,0 +1,510 @@
+#include "store/Admin.h"
+
+#include "db/Command.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Names.h"
+#include "db/Recordset.h"
+#include "db/Statement.h"
+#include "store/Backup.h"
+#include "store/Rows.h"
+#include "store/Schema.h"
+
+#include <csv.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace store {
+
+namespace {
+
+struct Kind {
+    std::string_view table;
+    BinnedTable binned;
+};
+
+Kind kindOf(Records records)
+{
+    if (records == Records::Students)
+        return {"student", {"student", schema::studentBin, schema::createStudentBin}};
+    return {"Teacher", {"Teacher", schema::teacherBin, schema::createTeacherBin}};
+}
+
+// A records file that must be there: the tool never makes one by mistake.
+void openExisting(db::Connection& connection, const fs::path& file)
+{
+    if (!fs::is_regular_file(file))
+        throw std::runtime_error(file.string() + ": no records file there");
+    connection.OpenFile(file);
+}
+
+bool has(const std::vector<std::string>& names, std::string_view name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return db::sameName(n, name); });
+}
+
+std::string quotedList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + db::quoteIdentifier(name);
+    return list;
+}
+
+std::int64_t countOf(db::Connection& connection, std::string_view table)
+{
+    db::Recordset count;
+    count.Open("SELECT count(*) AS n FROM " + db::quoteIdentifier(table), connection, db::adOpenStatic,
+               db::adLockReadOnly);
+    return std::get<std::int64_t>(count.Fields().Item("n").Value);
+}
+
+std::string localStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+// SQLite's verdict on a file opened for reading only, and whether it has the three tables.
+std::string verdictOn(const fs::path& file)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    try {
+        db::Statement check(db.get(), "PRAGMA integrity_check");
+        std::string verdict;
+        while (check.step())
+            verdict += (verdict.empty() ? "" : "; ") + db::toText(check.column(0));
+        if (verdict != "ok")
+            return verdict;
+        db::Statement tables(db.get(),
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                             "COLLATE NOCASE IN ('users', 'student', 'Teacher')");
+        tables.step();
+        return db::toText(tables.column(0)) == "3" ? "ok" : "it does not hold the three tables of a records file";
+    } catch (const db::Error& error) {
+        return error.what();
+    }
+}
+
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// Texts a spreadsheet would run as a formula, and the apostrophe that keeps them text.
+bool needsGuard(std::string_view text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+}
+
+std::string csvField(const std::string& text)
+{
+    std::string out(text.size() * 2 + 2, '\0');
+    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
+    return out;
+}
+
+struct CsvRecord {
+    std::size_t line;
+    std::vector<std::string> fields;
+};
+
+// The records of a CSV text, each with the line it starts on. Unquoted fields keep their
+// spaces, as RFC 4180 has it.
+std::vector<CsvRecord> parseCsv(std::string_view text)
+{
+    struct State {
+        std::vector<CsvRecord> records;
+        std::vector<std::string> fields;
+        std::size_t line = 1;
+        std::size_t recordLine = 1;
+        bool inRecord = false;
+    } state;
+    const auto onField = [](void* data, std::size_t size, void* out) {
+        auto& s = *static_cast<State*>(out);
+        if (!s.inRecord) {
+            s.inRecord = true;
+            s.recordLine = s.line;
+        }
+        s.fields.emplace_back(static_cast<const char*>(data), size);
+    };
+    const auto onRecord = [](int, void* out) {
+        auto& s = *static_cast<State*>(out);
+        s.records.push_back({s.recordLine, std::move(s.fields)});
+        s.fields.clear();
+        s.inRecord = false;
+    };
+    csv_parser parser{};
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    csv_set_blk_size(&parser, 1 << 16);
+    const std::unique_ptr<csv_parser, decltype(&csv_free)> owner(&parser, &csv_free);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        if (csv_parse(&parser, text.data(), end, onField, onRecord, &state) != end)
+            throw std::runtime_error("line " + std::to_string(state.line) + ": not CSV (" +
+                                     csv_strerror(csv_error(&parser)) + ")");
+        text.remove_prefix(end);
+        ++state.line;
+    }
+    if (csv_fini(&parser, onField, onRecord, &state) != 0)
+        throw std::runtime_error("line " + std::to_string(state.recordLine) + ": a quoted field is never closed");
+    return state.records;
+}
+
+} // namespace
+
+void upgradeRecordsFile(const fs::path& file)
+{
+    db::Connection connection;
+    openExisting(connection, file);
+    connection.BeginTrans();
+    db::Command(connection, std::string(schema::createStudentBin)).Execute();
+    db::Command(connection, std::string(schema::createTeacherBin)).Execute();
+    connection.CommitTrans();
+    connection.Close();
+}
+
+CheckReport checkRecords(const fs::path& file)
+{
+    CheckReport report;
+    report.lastBackup = latestBackup(backupFolder(file));
+    if (!fs::is_regular_file(file)) {
+        report.problems.push_back("no records file at " + file.string());
+        return report;
+    }
+    try {
+        db::Connection connection;
+        connection.OpenFile(file);
+        db::Recordset check;
+        check.Open("PRAGMA integrity_check", connection, db::adOpenStatic, db::adLockReadOnly);
+        std::string verdict;
+        for (; !check.Eof(); check.MoveNext())
+            verdict += (verdict.empty() ? "" : "; ") + db::toText(check.Fields().Item("integrity_check").Value);
+        if (verdict != "ok")
+            report.problems.push_back("the integrity check failed: " + verdict);
+
+        std::vector<std::pair<std::string_view, std::vector<std::string_view>>> expected{
+            {"users", {"Username", "Password"}}, {"student", {"ID"}}, {"Teacher", {"ID"}}};
+        expected[1].second.insert(expected[1].second.end(), schema::studentFields.begin(), schema::studentFields.end());
+        expected[2].second.insert(expected[2].second.end(), schema::teacherFields.begin(), schema::teacherFields.end());
+        for (const auto& [table, fields] : expected) {
+            const std::vector<std::string> present = fieldsOf(connection, table);
+            if (present.empty()) {
+                report.problems.push_back("the table " + std::string(table) + " is missing");
+                continue;
+            }
+            for (std::string_view field : fields)
+                if (!has(present, field))
+                    report.problems.push_back("the table " + std::string(table) + " has no field " +
+                                              std::string(field));
+            report.rows.emplace_back(table, countOf(connection, table));
+        }
+        for (std::string_view bin : {schema::studentBin, schema::teacherBin})
+            report.rows.emplace_back(bin, fieldsOf(connection, bin).empty() ? 0 : countOf(connection, bin));
+    } catch (const db::Error& error) {
+        report.problems.push_back(std::string("the file cannot be read: ") + error.what());
+    }
+    return report;
+}
+
+fs::path restoreBackup(const fs::path& file, const fs::path& backup)
+{
+    if (!fs::is_regular_file(backup))
+        throw std::runtime_error(backup.string() + ": no backup there");
+    if (const std::string verdict = verdictOn(backup); verdict != "ok")
+        throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
+    fs::path aside = file.string() + ".before-restore-" + localStamp();
+    for (int n = 2; fs::exists(aside); ++n)
+        aside = file.string() + ".before-restore-" + localStamp() + "-" + std::to_string(n);
+
+    if (fs::exists(file)) {
+        // A sound file is rewritten in place, in one transaction under its exclusive lock: a copy
+        // of the program that has the file open (the student list) then sees the restored rows,
+        // and no write can fall between the copy kept aside and the restore.
+        db::Connection connection;
+        bool locked = false;
+        try {
+            connection.OpenFile(file);
+            db::Command attach(connection, "ATTACH DATABASE ? AS backup");
+            attach.Parameters().Append(backup.string());
+            attach.Execute();
+            db::Command(connection, "BEGIN EXCLUSIVE").Execute();
+            locked = true;
+            fs::copy_file(file, aside);
+            likeRecordsFile(file, aside);
+            const auto names = [&](const char* sql) {
+                std::vector<std::pair<std::string, std::string>> found;
+                db::Statement list(connection.handle(), sql);
+                while (list.step())
+                    found.emplace_back(db::toText(list.column(0)), db::toText(list.column(1)));
+                return found;
+            };
+            for (const auto& [type, name] :
+                 names("SELECT type, name FROM main.sqlite_master WHERE type IN ('view', 'table') AND name NOT "
+                       "LIKE 'sqlite\\_%' ESCAPE '\\'"))
+                db::Command(connection,
+                            "DROP " + std::string(type == "view" ? "VIEW " : "TABLE ") + "main." +
+                                db::quoteIdentifier(name))
+                    .Execute();
+            for (const auto& [name, sql] :
+                 names("SELECT name, sql FROM backup.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
+                db::Command(connection, sql).Execute();
+                db::Command(connection,
+                            "INSERT INTO main." + db::quoteIdentifier(name) + " SELECT * FROM backup." +
+                                db::quoteIdentifier(name))
+                    .Execute();
+            }
+            for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
+                                                 "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
+                db::Command(connection, sql).Execute();
+            if (!fieldsOf(connection, "sqlite_sequence").empty()) {
+                db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
+                db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence")
+                    .Execute();
+            }
+            db::Command(connection, "COMMIT").Execute();
+            return aside;
+        } catch (const db::Error& error) {
+            connection.RollbackTrans();
+            if (!locked && (error.code() & 0xff) == SQLITE_BUSY)
+                throw std::runtime_error(file.string() +
+                                         " is in use by another copy of the program: try again when it is idle");
+            // A file too damaged to be rewritten is moved aside whole instead; nothing can be
+            // working with it.
+        }
+        connection.Close();
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+        fs::rename(file, aside);
+        if (fs::exists(file.string() + "-journal"))
+            fs::rename(file.string() + "-journal", aside.string() + "-journal");
+    }
+    const fs::path partial = file.string() + ".restoring";
+    fs::copy_file(backup, partial, fs::copy_options::overwrite_existing);
+    likeRecordsFile(fs::exists(aside) ? aside : backup, partial);
+    fs::rename(partial, file);
+    return fs::exists(aside) ? aside : fs::path();
+}
+
+std::vector<BinEntry> binEntries(const fs::path& file)
+{
+    db::Connection connection;
+    openExisting(connection, file);
+    std::vector<BinEntry> entries;
+    for (Records records : {Records::Students, Records::Teachers}) {
+        const std::string_view bin = kindOf(records).binned.bin;
+        if (fieldsOf(connection, bin).empty())
+            continue;
+        db::Recordset rows;
+        rows.Open("SELECT ID, Name, Deleted_at FROM " + db::quoteIdentifier(bin) + " ORDER BY Deleted_at, rowid",
+                  connection, db::adOpenStatic, db::adLockReadOnly);
+        for (; !rows.Eof(); rows.MoveNext()) {
+            const db::Value& id = rows.Fields().Item("ID").Value;
+            entries.push_back({records, std::holds_alternative<std::int64_t>(id) ? std::get<std::int64_t>(id) : 0,
+                               db::toText(rows.Fields().Item("Name").Value),
+                               db::toText(rows.Fields().Item("Deleted_at").Value)});
+        }
+    }
+    return entries;
+}
+
+BinRestore restoreFromBin(const fs::path& file, Records records, std::int64_t id)
+{
+    const Kind kind = kindOf(records);
+    db::Connection connection;
+    openExisting(connection, file);
+    connection.BeginTrans();
+    const std::vector<std::string> binFields = fieldsOf(connection, kind.binned.bin);
+    if (binFields.empty())
+        return BinRestore::NotInBin;
+    db::Recordset latest;
+    latest.Open("SELECT rowid AS entry FROM " + db::quoteIdentifier(kind.binned.bin) +
+                    " WHERE ID = ? ORDER BY Deleted_at DESC, rowid DESC LIMIT 1",
+                connection, db::adOpenStatic, db::adLockReadOnly, {id});
+    if (latest.Eof())
+        return BinRestore::NotInBin;
+    const db::Value entry = latest.Fields().Item("entry").Value;
+    db::Recordset taken;
+    taken.Open("SELECT 1 FROM " + db::quoteIdentifier(kind.table) + " WHERE ID = ?", connection, db::adOpenStatic,
+               db::adLockReadOnly, {id});
+    if (!taken.Eof())
+        return BinRestore::IdTaken;
+
+    std::vector<std::string> shared;
+    for (const std::string& field : fieldsOf(connection, kind.table))
+        if (has(binFields, field))
+            shared.push_back(field);
+    const std::string list = quotedList(shared);
+    db::Command back(connection,
+                     "INSERT INTO " + db::quoteIdentifier(kind.table) + " (" + list + ") SELECT " + list + " FROM " +
+                         db::quoteIdentifier(kind.binned.bin) + " WHERE rowid = ?");
+    back.Parameters().Append(entry);
+    back.Execute();
+    db::Command out(connection, "DELETE FROM " + db::quoteIdentifier(kind.binned.bin) + " WHERE rowid = ?");
+    out.Parameters().Append(entry);
+    out.Execute();
+    connection.CommitTrans();
+    connection.Close();
+    return BinRestore::Restored;
+}
+
+std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& csv)
+{
+    const Kind kind = kindOf(records);
+    db::Connection connection;
+    openExisting(connection, file);
+    const std::vector<std::string> fields = fieldsOf(connection, kind.table);
+    if (fields.empty())
+        throw db::Error("no such table: " + std::string(kind.table), SQLITE_ERROR);
+
+    const fs::path partial = csv.string() + ".partial";
+    std::int64_t rows = 0;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error(csv.string() + ": cannot be written");
+        // It holds the same personal data as the records file.
+        likeRecordsFile(file, partial);
+        // The byte order mark tells a spreadsheet the text is UTF-8.
+        out << "\xEF\xBB\xBF";
+        std::string line;
+        for (const std::string& field : fields)
+            line += (line.empty() ? "" : ",") + csvField(field);
+        out << line << "\r\n";
+        db::Statement reader(connection.handle(),
+                             "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(kind.table) +
+                                 " ORDER BY ID");
+        while (reader.step()) {
+            line.clear();
+            for (int i = 0; i < reader.columnCount(); ++i) {
+                std::string text = db::toText(reader.column(i));
+                if (!db::sameName(fields[static_cast<std::size_t>(i)], "ID") && needsGuard(text))
+                    text.insert(0, 1, '\'');
+                line += (i == 0 ? "" : ",") + csvField(text);
+            }
+            out << line << "\r\n";
+            ++rows;
+        }
+        out.flush();
+        if (!out)
+            throw std::runtime_error(csv.string() + ": cannot be written");
+    }
+    fs::rename(partial, csv);
+    return rows;
+}
+
+std::int64_t importCsv(const fs::path& file, Records records, const fs::path& csv)
+{
+    const Kind kind = kindOf(records);
+    std::ifstream in(csv, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(csv.string() + ": cannot be read");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    const std::vector<CsvRecord> parsed = parseCsv(text);
+    if (parsed.empty())
+        throw std::runtime_error(csv.string() + ": no header row");
+
+    db::Connection connection;
+    openExisting(connection, file);
+    const std::vector<std::string> fields = fieldsOf(connection, kind.table);
+    if (fields.empty())
+        throw db::Error("no such table: " + std::string(kind.table), SQLITE_ERROR);
+    const CsvRecord& header = parsed.front();
+    std::optional<std::size_t> idColumn;
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string& name = header.fields[i];
+        const auto line = "line " + std::to_string(header.line) + ": ";
+        if (!has(fields, name))
+            throw std::runtime_error(line + "the " + std::string(kind.table) + " table has no field \"" + name + "\"");
+        if (std::count_if(header.fields.begin(), header.fields.end(),
+                          [&](const std::string& other) { return db::sameName(other, name); }) > 1)
+            throw std::runtime_error(line + "the field \"" + name + "\" is named twice");
+        if (db::sameName(name, "ID"))
+            idColumn = i;
+    }
+
+    connection.BeginTrans();
+    db::Statement insert(
+        connection.handle(),
+        "INSERT INTO " + db::quoteIdentifier(kind.table) + " (" + quotedList(header.fields) + ") VALUES (" +
+            [&] {
+                std::string marks;
+                for (std::size_t i = 0; i < header.fields.size(); ++i)
+                    marks += i ? ", ?" : "?";
+                return marks;
+            }() +
+            ")");
+    std::int64_t added = 0;
+    for (auto record = parsed.begin() + 1; record != parsed.end(); ++record) {
+        const std::string line = "line " + std::to_string(record->line) + ": ";
+        if (record->fields.size() != header.fields.size())
+            throw std::runtime_error(line + std::to_string(record->fields.size()) + " fields where the header has " +
+                                     std::to_string(header.fields.size()));
+        std::vector<db::Value> values;
+        for (std::size_t i = 0; i < record->fields.size(); ++i) {
+            std::string value = record->fields[i];
+            if (!isUtf8(value))
+                throw std::runtime_error(line + "the field \"" + header.fields[i] + "\" is not UTF-8 text");
+            if (i == idColumn) {
+                if (value.empty()) {
+                    values.emplace_back();
+                    continue;
+                }
+                std::int64_t id = 0;
+                std::istringstream digits(value);
+                if (value.find_first_not_of("-0123456789") != std::string::npos || !(digits >> id) || !digits.eof())
+                    throw std::runtime_error(line + "the ID \"" + value + "\" is not a whole number");
+                values.emplace_back(id);
+                continue;
+            }
+            if (value.starts_with('\''))
+                value.erase(0, 1);
+            values.emplace_back(std::move(value));
+        }
+        try {
+            insert.reset();
+            insert.bindAll(values);
+            insert.run();
+        } catch (const db::Error& error) {
+            if ((error.code() & 0xff) == SQLITE_CONSTRAINT && idColumn)
+                throw std::runtime_error(line + "a row with the ID " + record->fields[*idColumn] +
+                                         " is in the table already");
+            throw std::runtime_error(line + error.what());
+        }
+        ++added;
+    }
+    connection.CommitTrans();
+    connection.Close();
+    return added;
+}
+
+} // namespace store

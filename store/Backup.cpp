@@ -1,0 +1,298 @@
+#include "store/Backup.h"
+
+#include "store/ConnectionStrings.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace store {
+
+namespace {
+
+// A connection of the backup's own, outside the program's database layer: it may run on another
+// thread while the program works, and must not be counted among the program's connections.
+struct Handle {
+    sqlite3* db = nullptr;
+    Handle(const fs::path& file, int flags)
+    {
+        const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            fail(file.string());
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~Handle() { sqlite3_close_v2(db); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    }
+};
+
+// SQLite's verdict on the whole file: "ok" when sound.
+std::string integrityOf(const Handle& file)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(file.db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(file.db);
+    std::string verdict;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        verdict +=
+            (verdict.empty() ? "" : "; ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    if (rc != SQLITE_DONE)
+        verdict = sqlite3_errmsg(file.db);
+    sqlite3_finalize(stmt);
+    return verdict;
+}
+
+// Gives the copy the records file's owner, group and mode. Where the group cannot be given (the
+// copy is not made by the file's owner, nor by root), the copy is kept to its own owner rather
+// than shared with a group that has no business reading it.
+void likeRecords(const fs::path& records, const fs::path& copy, bool folder)
+{
+    struct stat of {};
+    if (::stat(records.c_str(), &of) != 0)
+        throw std::runtime_error(records.string() + ": cannot read its owner and mode");
+    mode_t mode = of.st_mode & 0777;
+    if (::chown(copy.c_str(), of.st_uid, of.st_gid) != 0 &&
+        ::chown(copy.c_str(), static_cast<uid_t>(-1), of.st_gid) != 0)
+        mode &= 0700;
+    // Whoever may read the file may open the folder; whoever may write it may change the folder.
+    if (folder)
+        mode |= (mode & 0444) >> 2;
+    if (::chmod(copy.c_str(), mode) != 0)
+        throw std::runtime_error(copy.string() + ": cannot set its mode");
+}
+
+void syncPath(const fs::path& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The day a backup's name gives, for the names this program gives its backups only.
+std::optional<year_month_day> dayOf(const std::string& name)
+{
+    int y = 0;
+    unsigned m = 0, d = 0;
+    char end = 0;
+    if (name.size() != backupName(year_month_day{year{2000}, month{1}, day{1}}).size() ||
+        std::sscanf(name.c_str(), "kestran-%4d-%2u-%2u.md%c", &y, &m, &d, &end) != 4 || end != 'b')
+        return std::nullopt;
+    const year_month_day parsed{year{y}, month{m}, day{d}};
+    if (!parsed.ok() || backupName(parsed) != name)
+        return std::nullopt;
+    return parsed;
+}
+
+std::map<year_month_day, fs::path> datedBackups(const fs::path& folder)
+{
+    std::map<year_month_day, fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (const auto day = dayOf(entry.path().filename().string()); day && entry.is_regular_file())
+            found[*day] = entry.path();
+    return found;
+}
+
+std::function<year_month_day()>& clock()
+{
+    static std::function<year_month_day()> current;
+    return current;
+}
+
+struct Background {
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> running{false};
+    ~Background()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+Background& background()
+{
+    static Background running;
+    return running;
+}
+
+} // namespace
+
+fs::path backupFolder(const fs::path& records)
+{
+    return records.parent_path() / "backups";
+}
+
+void likeRecordsFile(const fs::path& records, const fs::path& copy)
+{
+    likeRecords(records, copy, fs::is_directory(copy));
+}
+
+std::string backupName(year_month_day day)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "kestran-%04d-%02u-%02u.mdb", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return name;
+}
+
+void backUp(const fs::path& records, const fs::path& dest)
+{
+    if (!fs::is_regular_file(records))
+        throw std::runtime_error(records.string() + ": no records file there");
+    // Made beside the copy under a name of its own, and put in place only once it is sound.
+    const fs::path partial =
+        dest.parent_path() / ("." + dest.filename().string() + ".partial-" + std::to_string(::getpid()));
+    const int fd = ::open(partial.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd < 0)
+        throw std::runtime_error(partial.string() + ": cannot be made");
+    ::close(fd);
+    try {
+        likeRecords(records, partial, false);
+        {
+            const Handle source(records, SQLITE_OPEN_READONLY);
+            const Handle copy(partial, SQLITE_OPEN_READWRITE);
+            // One step: the whole file under one read lock, so the copy is one moment of it.
+            sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main");
+            if (!backup)
+                copy.fail("the copy");
+            int rc = SQLITE_OK;
+            for (int tries = 0; tries < 100; ++tries) {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                sqlite3_sleep(50);
+            }
+            sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE)
+                copy.fail(records.string() + " could not be copied");
+            const std::string verdict = integrityOf(copy);
+            if (verdict != "ok")
+                throw std::runtime_error("the copy of " + records.string() + " failed its check: " + verdict);
+        }
+        syncPath(partial, O_RDONLY);
+        fs::rename(partial, dest);
+        syncPath(dest.parent_path(), O_RDONLY | O_DIRECTORY);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        fs::remove(partial.string() + "-journal", ignored);
+        throw;
+    }
+}
+
+std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day today)
+{
+    const fs::path folder = backupFolder(records);
+    const fs::path dest = folder / backupName(today);
+    if (fs::exists(dest))
+        return std::nullopt;
+    if (!fs::is_directory(folder)) {
+        fs::create_directories(folder);
+        likeRecordsFile(records, folder);
+    }
+    backUp(records, dest);
+    rotateBackups(folder, today);
+    return dest;
+}
+
+void rotateBackups(const fs::path& folder, year_month_day today)
+{
+    const auto backups = datedBackups(folder);
+    std::set<year_month_day> kept;
+    std::map<year_month, year_month_day> newestOfMonth;
+    for (const auto& [day, path] : backups) {
+        const auto age = (sys_days(today) - sys_days(day)).count();
+        // A backup dated after today (the clock was set back) is not this rotation's to judge.
+        if (age < 30)
+            kept.insert(day);
+        if (age < 366)
+            newestOfMonth[year_month(day.year(), day.month())] = day;
+    }
+    for (const auto& [month, day] : newestOfMonth)
+        kept.insert(day);
+    for (const auto& [day, path] : backups) {
+        if (!kept.count(day)) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    }
+}
+
+std::optional<fs::path> latestBackup(const fs::path& folder)
+{
+    const auto backups = datedBackups(folder);
+    if (backups.empty())
+        return std::nullopt;
+    return backups.rbegin()->second;
+}
+
+year_month_day today()
+{
+    if (clock())
+        return clock()();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return year_month_day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                          day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+void setToday(std::function<year_month_day()> clock)
+{
+    store::clock() = std::move(clock);
+}
+
+void backUpInBackground()
+{
+    Background& state = background();
+    const std::lock_guard lock(state.mutex);
+    if (state.running)
+        return;
+    if (state.thread.joinable())
+        state.thread.join();
+    const fs::path records = recordsFilePath();
+    const year_month_day day = today();
+    state.running = true;
+    state.thread = std::thread([records, day, &state] {
+        try {
+            dailyBackup(records, day);
+        } catch (const std::exception& error) {
+            std::cerr << "kestran: today's backup was not made: " << error.what() << std::endl;
+        }
+        state.running = false;
+    });
+}
+
+void waitForBackup()
+{
+    Background& state = background();
+    const std::lock_guard lock(state.mutex);
+    if (state.thread.joinable())
+        state.thread.join();
+}
+
+} // namespace store

@@ -1,0 +1,258 @@
+// The administrator's tool, run as the administrator runs it, on records files in temporary
+// folders: its misuse, setup and check, backup and restore, the bin, and CSV export and import.
+#include "Faults.h"
+#include "TempRecords.h"
+
+#include "store/Backup.h"
+#include "store/Students.h"
+#include "store/Teachers.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Rows;
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+};
+
+Outcome admin(const QStringList& arguments, const fs::path& records = {})
+{
+    QProcess tool;
+    tool.setWorkingDirectory(QString::fromStdString(fs::temp_directory_path().string()));
+    QStringList all = arguments;
+    if (!records.empty())
+        all << "--records" << QString::fromStdString(records.string());
+    tool.start(KESTRAN_ADMIN, all);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    return {tool.exitCode(), (tool.readAllStandardOutput() + tool.readAllStandardError()).toStdString()};
+}
+
+const char* const allStudents = "SELECT * FROM student ORDER BY ID";
+
+class Admin : public ::testing::Test {
+protected:
+    Admin()
+    {
+        records.exec("INSERT INTO student VALUES (7, 'Asha', 'Ravi', 'Meena', 'Female', '111', 'a@x', 'Art', '3', "
+                     "'Pune'), (12, 'Bilal', 'Omar', 'Sara', 'Male', '222', 'b@x', 'Law', '2', 'Agra');"
+                     "INSERT INTO Teacher VALUES (5, 'Tara', 'Female', '333', 't@x', 'Maths', '4', 'Goa')");
+    }
+    Outcome run(const QStringList& arguments) const { return admin(arguments, records.file()); }
+    QString path(const char* name) const { return QString::fromStdString((folder() / name).string()); }
+    fs::path folder() const { return records.file().parent_path(); }
+
+    test::TempRecords records;
+};
+
+TEST_F(Admin, MisuseGetsItsMessageAndExitCodeTwoAndNoFileIsMadeOfAnOption)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: kestran-admin [OPTIONS] SUBCOMMAND"},
+        {{"check", "--help"}, 0, "Usage: kestran-admin check [OPTIONS] [FILE]"},
+        {{"bin", "restore", "--help"}, 0, "KIND"},
+        {{"--version"}, 0, "kestran-admin 1.0"},
+        {{}, 2, "A subcommand is required"},
+        {{"frobnicate"}, 2, "no command \"frobnicate\""},
+        {{"check", "-x"}, 2, "-x"},
+        {{"check", "--", "-x"}, 2, "\"-x\" looks like an option, not a file name"},
+        {{"backup", "--", "-x"}, 2, "looks like an option"},
+        {{"export", "students", "--", "-x.csv"}, 2, "looks like an option"},
+        {{"restore"}, 2, "BACKUP is required"},
+        {{"bin"}, 2, "A subcommand is required"},
+        {{"bin", "restore", "pupil", "3"}, 2, "pupil not in {student,teacher}"},
+        {{"bin", "restore", "student", "3x"}, 2, "\"3x\" is not an ID"},
+        {{"import", "students"}, 2, "FILE.csv is required"},
+        {{"export", "pupils", "out.csv"}, 2, "pupils not in {students,teachers}"},
+    };
+    for (const auto& c : cases) {
+        const Outcome result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << ": " << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos)
+            << c.arguments.join(' ').toStdString() << ": " << result.out;
+    }
+    for (const char* made : {"-x", "-x.csv"})
+        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / made));
+}
+
+TEST_F(Admin, SetupBringsAnOlderFileUpToDateAndCheckTellsASoundFileFromABrokenOne)
+{
+    const Rows before = records.rows(allStudents);
+    Outcome result = admin({"setup", QString::fromStdString(records.file().string())});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows("SELECT name FROM sqlite_master WHERE name LIKE '%bin' ORDER BY name"),
+              (Rows{{"Teacher_bin"}, {"student_bin"}}));
+    EXPECT_EQ(records.rows(allStudents), before);
+
+    result = run({"check"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    for (const char* line :
+         {"student: 2 rows", "Teacher: 1 row", "users: 0 rows", "student_bin: 0 rows", "last backup: none", "sound"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << " in " << result.out;
+
+    records.exec("ALTER TABLE student DROP COLUMN Course");
+    result = run({"check"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("PROBLEM: the table student has no field Course"), std::string::npos) << result.out;
+
+    test::corruptPages(records.file());
+    result = run({"check"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("NOT SOUND"), std::string::npos) << result.out;
+
+    result = admin({"check", path("nothing-here.mdb")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(fs::exists(folder() / "nothing-here.mdb")) << "check makes no file";
+}
+
+TEST_F(Admin, BinRestorePutsADeletedRowBackWithItsIdAndRefusesAnIdInUse)
+{
+    const Rows before = records.rows(allStudents);
+    ASSERT_TRUE(store::deleteStudent(12));
+    ASSERT_TRUE(store::deleteStudent(7));
+    ASSERT_TRUE(store::deleteTeacher(5));
+    Outcome result = run({"bin", "list"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("student 12"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("teacher 5"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("3 rows in the bin"), std::string::npos) << result.out;
+
+    result = run({"bin", "restore", "student", "12"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    result = run({"bin", "restore", "student", "7"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows(allStudents), before) << "whole, with their own IDs";
+    EXPECT_EQ(records.rows("SELECT count(*) FROM student_bin"), (Rows{{"0"}}));
+
+    result = run({"bin", "restore", "student", "12"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("no deleted student with ID 12 in the bin"), std::string::npos) << result.out;
+
+    // Someone was given the ID meanwhile: the bin keeps its row and the table is untouched.
+    records.exec("INSERT INTO Teacher (ID, Name) VALUES (5, 'New')");
+    result = run({"bin", "restore", "teacher", "5"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("a teacher with ID 5 is in the records already"), std::string::npos) << result.out;
+    EXPECT_EQ(records.rows("SELECT ID, Name FROM Teacher"), (Rows{{"5", "New"}}));
+    EXPECT_EQ(records.rows("SELECT ID, Name FROM Teacher_bin"), (Rows{{"5", "Tara"}}));
+}
+
+TEST_F(Admin, RestorePutsASoundBackupBackKeepsTheOldFileAndRefusesADamagedOneOrABusyFile)
+{
+    const QString backup = path("backups/kestran-2026-03-14.mdb");
+    Outcome result = run({"backup", QString::fromStdString(records.file().string()), backup});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(test::integrityCheck(backup.toStdString()), "ok");
+    const Rows backedUp = records.rows(allStudents);
+
+    records.exec("DELETE FROM student WHERE ID = 7; INSERT INTO student (Name) VALUES ('after')");
+    const Rows changed = records.rows(allStudents);
+
+    fs::copy_file(backup.toStdString(), folder() / "damaged.mdb");
+    test::corruptPages(folder() / "damaged.mdb");
+    result = run({"restore", path("damaged.mdb")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("is not a sound backup"), std::string::npos) << result.out;
+    EXPECT_EQ(records.rows(allStudents), changed);
+
+    {
+        test::WriteLockHolder busy(records.file());
+        result = run({"restore", backup});
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("in use by another copy of the program"), std::string::npos) << result.out;
+    EXPECT_EQ(records.rows(allStudents), changed);
+
+    result = run({"restore", backup});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows(allStudents), backedUp);
+    EXPECT_EQ(test::integrityCheck(records.file()), "ok");
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        if (entry.path().filename().string().starts_with("kestran.mdb.before-restore-"))
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u) << result.out;
+    EXPECT_NE(result.out.find(aside[0].string()), std::string::npos) << result.out;
+    fs::rename(aside[0], records.file());
+    EXPECT_EQ(records.rows(allStudents), changed) << "the file as it was, kept whole";
+}
+
+TEST_F(Admin, ADamagedRecordsFileIsReplacedWholeAndKeptAside)
+{
+    const QString backup = path("good.mdb");
+    ASSERT_EQ(run({"backup", QString::fromStdString(records.file().string()), backup}).exitCode, 0);
+    const Rows backedUp = records.rows(allStudents);
+    std::ofstream(records.file(), std::ios::trunc) << "not a database any more";
+    const Outcome result = run({"restore", backup});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows(allStudents), backedUp);
+    EXPECT_NE(result.out.find("kept as"), std::string::npos) << result.out;
+}
+
+TEST_F(Admin, ExportThenImportGivesTheSameRowsForAwkwardValues)
+{
+    const std::string megabyte(1 << 20, 'm');
+    records.exec("DELETE FROM student; INSERT INTO student VALUES "
+                 "(1, 'D''Souza, Jr.', '\"quoted\"', 'line one' || char(13, 10) || 'line two', '', NULL, '+44 20', "
+                 "'=HYPERLINK(\"x\")', '''Tis', '-'),"
+                 "(2, '山田太郎', 'Zoë', 'שלום', '😀', '@home', '  spaced  ', char(10), ',', '" +
+                 megabyte + "')");
+    const Rows before = records.rows("SELECT ID, Name, Father_name, Mother_name, Gender, ifnull(Mobile_no, ''), "
+                                     "Email_id, Course, Duration, Address FROM student ORDER BY ID");
+    const QString csv = path("students.csv");
+    Outcome result = run({"export", "students", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const std::string text = test::fileBytes(csv.toStdString());
+    EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF\"ID\",\"Name\",\"Father_name\"")) << text.substr(0, 60);
+    EXPECT_NE(text.find("\"D'Souza, Jr.\",\"\"\"quoted\"\"\",\"line one\r\nline two\""), std::string::npos);
+    EXPECT_NE(text.find("\"'=HYPERLINK(\"\"x\"\")\""), std::string::npos) << "a formula stays text";
+
+    records.exec("DELETE FROM student");
+    result = run({"import", "students", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_NE(result.out.find("2 rows added"), std::string::npos) << result.out;
+    EXPECT_EQ(records.rows("SELECT ID, Name, Father_name, Mother_name, Gender, ifnull(Mobile_no, ''), Email_id, "
+                           "Course, Duration, Address FROM student ORDER BY ID"),
+              before);
+}
+
+TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
+{
+    const Rows before = records.rows(allStudents);
+    const struct {
+        const char* csv;
+        const char* said;
+    } cases[] = {
+        {"Name,Course\nAnn,Art\n\"two\nlines\",Law\nBob\n", "line 5: 1 fields where the header has 2"},
+        {"Name,Course\nAnn,Art\nB\"ob,Law\n", "line 3: not CSV"},
+        {"Name,Colour\nAnn,Red\n", "line 1: the student table has no field \"Colour\""},
+        {"ID,Name\n30,Ann\n12,Bob\n", "line 3: a row with the ID 12 is in the table already"},
+        {"ID,Name\n30,Ann\nx1,Bob\n", "line 3: the ID \"x1\" is not a whole number"},
+        {"Name,Course\nAnn,\"Art\n", "line 2: a quoted field is never closed"},
+        {"Name\n\xff\xfe\n", "line 2: the field \"Name\" is not UTF-8 text"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder() / "in.csv", std::ios::trunc | std::ios::binary) << c.csv;
+        const Outcome result = run({"import", "students", path("in.csv")});
+        EXPECT_EQ(result.exitCode, 1) << c.csv;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.csv << " -> " << result.out;
+        EXPECT_EQ(records.rows(allStudents), before) << "nothing of " << c.csv;
+    }
+    std::ofstream(folder() / "in.csv", std::ios::trunc | std::ios::binary) << "Name,Course\r\nAnn,Art\r\n,\r\n";
+    const Outcome result = run({"import", "students", path("in.csv")});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows("SELECT Name, Course FROM student WHERE ID > 12"), (Rows{{"Ann", "Art"}, {"", ""}}));
+}
+
+} // namespace

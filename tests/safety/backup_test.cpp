@@ -1,0 +1,140 @@
+// Backups: made at the first successful log-in of a day (on a clock the test sets), sound and
+// as private as the records file, refused when the copy is damaged, rotated to the last 30 days
+// and one a month for a year; a backup that fails never stops the log-in.
+#include "Boxes.h"
+#include "Faults.h"
+#include "ScreenTest.h"
+
+#include "store/Backup.h"
+#include "store/Password.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using test::Rows;
+
+constexpr year_month_day day1{year{2026}, month{3}, day{14}};
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class Backups : public test::ScreenTest {
+protected:
+    Backups()
+    {
+        standIn(gui::ScreenId::Form4);
+        records.exec("INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") +
+                     "'); INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA')");
+        store::setToday([this] { return today; });
+    }
+    ~Backups() override { store::setToday({}); }
+
+    fs::path folder() const { return store::backupFolder(records.file()); }
+    void logIn()
+    {
+        gui::Screen* screen = gui::show(gui::ScreenId::Form2);
+        test::type(screen, "Text1", "clerk");
+        test::type(screen, "Text2", "secret");
+        boxes.clear();
+        test::click(screen, "Command2");
+        store::waitForBackup();
+        gui::unload(gui::ScreenId::Form4);
+    }
+
+    year_month_day today = day1;
+};
+
+TEST_F(Backups, TheFirstLogInOfEachDayMakesOneSoundPrivateCopy)
+{
+    fs::permissions(records.file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    logIn();
+    ASSERT_EQ(boxes.boxes(), std::vector{test::loginAccepted});
+    ASSERT_EQ(filesIn(folder()), (std::set<std::string>{"kestran-2026-03-14.mdb"}));
+    const fs::path copy = folder() / "kestran-2026-03-14.mdb";
+    EXPECT_EQ(test::integrityCheck(copy), "ok");
+    const std::string before = test::fileBytes(copy);
+
+    records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
+    logIn();
+    EXPECT_EQ(test::fileBytes(copy), before) << "the day's backup is made once";
+
+    today = year_month_day{sys_days(day1) + days(1)};
+    logIn();
+    EXPECT_EQ(filesIn(folder()), (std::set<std::string>{"kestran-2026-03-14.mdb", "kestran-2026-03-15.mdb"}));
+
+    struct stat file {
+    }, backup{}, dir{};
+    ASSERT_EQ(::stat(records.file().c_str(), &file), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &backup), 0);
+    ASSERT_EQ(::stat(folder().c_str(), &dir), 0);
+    EXPECT_EQ(backup.st_mode & 07777, file.st_mode & 07777);
+    EXPECT_EQ(backup.st_uid, file.st_uid);
+    EXPECT_EQ(backup.st_gid, file.st_gid);
+    EXPECT_EQ(dir.st_mode & 07777, 0750u) << "the folder opens to whoever may read the records";
+
+    const fs::path second = folder() / "kestran-2026-03-15.mdb";
+    test::TempRecords restored(false);
+    fs::create_directories(restored.file().parent_path());
+    fs::copy_file(second, restored.file());
+    EXPECT_EQ(restored.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Asha"}, {"Ravi"}, {"after the backup"}}));
+}
+
+TEST_F(Backups, AFailedBackupNeverStopsTheLogIn)
+{
+    // A file where the folder should be: no backup can be made there.
+    std::ofstream(folder()) << "in the way";
+    ::testing::internal::CaptureStderr();
+    logIn();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.boxes(), std::vector{test::loginAccepted});
+    EXPECT_NE(said.find("kestran: today's backup was not made"), std::string::npos) << said;
+}
+
+TEST_F(Backups, ADamagedCopyIsNeverKept)
+{
+    const fs::path dest = records.file().parent_path() / "copy.mdb";
+    std::ofstream(dest) << "yesterday's";
+    test::corruptPages(records.file());
+    EXPECT_THROW(store::backUp(records.file(), dest), std::runtime_error);
+    EXPECT_EQ(test::fileBytes(dest), "yesterday's") << "the earlier file stays as it was";
+    EXPECT_EQ(filesIn(dest.parent_path()), (std::set<std::string>{"copy.mdb", "kestran.mdb"})) << "no leftovers";
+    EXPECT_THROW(store::dailyBackup(records.file(), day1), std::runtime_error);
+    EXPECT_TRUE(filesIn(folder()).empty());
+}
+
+TEST_F(Backups, RotationKeepsTheLastThirtyDaysAndTheNewestOfEachMonthForAYear)
+{
+    fs::create_directories(folder());
+    // A backup every day for two years up to today, and files that are not the program's.
+    const year_month_day last{year{2026}, month{3}, day{14}};
+    for (sys_days d = sys_days(last) - days(730); d <= sys_days(last); d += days(1))
+        std::ofstream(folder() / store::backupName(year_month_day{d}));
+    for (const char* other : {"notes.txt", "kestran-2026-02-30.mdb", "kestran-2025-1-01.mdb", "my-copy.mdb"})
+        std::ofstream(folder() / other);
+
+    store::rotateBackups(folder(), last);
+
+    std::set<std::string> expected{"notes.txt", "kestran-2026-02-30.mdb", "kestran-2025-1-01.mdb", "my-copy.mdb"};
+    for (sys_days d = sys_days(last) - days(29); d <= sys_days(last); d += days(1))
+        expected.insert(store::backupName(year_month_day{d}));
+    // The newest of each month back to March 2025 (within 365 days).
+    for (const char* monthEnd : {"2025-03-31", "2025-04-30", "2025-05-31", "2025-06-30", "2025-07-31", "2025-08-31",
+                                 "2025-09-30", "2025-10-31", "2025-11-30", "2025-12-31", "2026-01-31"})
+        expected.insert(std::string("kestran-") + monthEnd + ".mdb");
+    EXPECT_EQ(filesIn(folder()), expected);
+    EXPECT_EQ(store::latestBackup(folder()), folder() / "kestran-2026-03-14.mdb");
+}
+
+} // namespace
