@@ -1,5 +1,6 @@
 // kestran: the school office's records program.
 #include "shell/Application.h"
+#include "shell/Shutdown.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
 #endif
     shell::Application app(argc, argv);
     shell::initApplication();
+    shell::handleShutdown();
     shell::start();
     return app.exec();
 }

@@ -1,11 +1,14 @@
-// The list of all students with 1 000, 10 000 and 100 000 students in the file, in one run:
+// The list of all students with 1 000, 100 000 and 1 000 000 students in the file, in one run:
 //   floor        a bare SQLite loop reading every row and field of the table;
-//   qsqlmodel    a stock QSqlTableModel fetching every row;
-//   studentlist  our list, from gui::show(Form7) to the grid's first page painted;
-//   snapshot     our copy of the table alone (the store's read, no screen), and the memory it
-//                takes against the table's text bytes.
-// The summary at the end gives the ratios the list is held to, by CPU time: everything here runs
-// on one thread, and CPU time holds steady on a machine busy with other work.
+//   qsqlmodel    a stock QSqlTableModel fetching every row (not at a million: it takes seconds);
+//   studentlist  our list, from gui::show(Form7) to the whole window painted at 1552x880;
+//   snapshot     our copy of the table alone (the store's read, no screen);
+//   paging       Ctrl+End, Ctrl+Home, Page Down and the bar's buttons through the grid, each
+//                step painted, at 1 000 and at 1 000 000 students;
+//   memory       the peak and the held resident memory of a fresh process that opens the list,
+//                less that of one opening it on an empty table, against the table's text bytes.
+// Times are taken by the process's CPU clock (Qt scales pictures on threads of its own) and by
+// the wall clock; the summary at the end gives the ratios the list is held to.
 #include "db/DataSource.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
@@ -14,18 +17,22 @@
 #include "store/Setup.h"
 #include "store/StudentList.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <malloc.h>
-
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -47,6 +54,24 @@ void run(sqlite3* db, const char* sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The bare read: every field of every row as SQLite's text. Returns the text bytes.
+std::size_t readEveryField(const std::string& path)
+{
+    Handle db = openFile(path);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db.get(), "SELECT * FROM Student", -1, &select, nullptr);
+    std::size_t bytes = 0;
+    const int columns = sqlite3_column_count(select);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            benchmark::DoNotOptimize(sqlite3_column_text(select, i));
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, i));
+        }
+    }
+    sqlite3_finalize(select);
+    return bytes;
 }
 
 // A records file of its own (its own mount root) holding `count` students of everyday length.
@@ -94,6 +119,8 @@ struct Records {
         }
         sqlite3_finalize(insert);
         run(db.get(), "COMMIT");
+        db.reset();
+        textBytes = readEveryField(path);
     }
 };
 
@@ -107,26 +134,64 @@ Records& recordsWith(int count)
     return *records;
 }
 
+// The screen the program's users have (1600x900 less the taskbar and the title bar), without
+// the frame the offscreen platform would otherwise take off a maximized window.
+void useScreenOf1552x880()
+{
+    static QTemporaryDir dir;
+    const QString config = dir.filePath("screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the screen's settings");
+    file.write(R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0, "width": 1552,
+                  "height": 880, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+}
+
+// Notes when the window is painted at its full size: its own paint event comes first in the
+// paint of the whole window, the picture, heading, grid, bar and button over it.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<gui::Screen*>(watched) &&
+            static_cast<gui::Screen*>(watched)->size() == QSize(1552, 880))
+            painted = true;
+        return false;
+    }
+};
+
+// From the show to the whole window painted, as the program's event loop goes: the window is
+// maximized to the screen, then painted, all of it.
+gui::Screen* showList()
+{
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    gui::Screen* list = gui::show(gui::ScreenId::Form7);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The filter saw the window's paint begin; the rest of it was done before control came back.
+    qApp->removeEventFilter(&watch);
+    return list;
+}
+
+void unloadList()
+{
+    gui::unload(gui::ScreenId::Form7);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 void floor(benchmark::State& state)
 {
     Records& records = recordsWith(static_cast<int>(state.range(0)));
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        Handle db = openFile(records.path);
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db.get(), "SELECT * FROM Student", -1, &select, nullptr);
-        bytes = 0;
-        const int columns = sqlite3_column_count(select);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int i = 0; i < columns; ++i) {
-                benchmark::DoNotOptimize(sqlite3_column_text(select, i));
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, i));
-            }
-        }
-        sqlite3_finalize(select);
-    }
-    records.textBytes = bytes;
-    state.counters["text_bytes"] = static_cast<double>(bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEveryField(records.path));
+    state.counters["text_bytes"] = static_cast<double>(records.textBytes);
 }
 
 void qsqlmodel(benchmark::State& state)
@@ -153,101 +218,235 @@ void qsqlmodel(benchmark::State& state)
 void studentlist(benchmark::State& state)
 {
     recordsWith(static_cast<int>(state.range(0)));
+    QSize size;
+    int rows = 0;
     for (auto _ : state) {
-        gui::Screen* list = gui::show(gui::ScreenId::Form7);
-        auto* grid = list->findChild<QTableView*>("DataGrid1");
-        benchmark::DoNotOptimize(grid->grab());
-        if (grid->model()->rowCount() != state.range(0))
-            state.SkipWithError("the list does not hold every student");
+        gui::Screen* list = showList();
         state.PauseTiming();
-        gui::unload(gui::ScreenId::Form7);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        size = list->size();
+        rows = list->findChild<QTableView*>("DataGrid1")->model()->rowCount();
+        unloadList();
         state.ResumeTiming();
     }
+    if (size != QSize(1552, 880))
+        state.SkipWithError(QStringLiteral("the window is %1x%2, not 1552x880")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .toStdString()
+                                .c_str());
+    if (rows != state.range(0))
+        state.SkipWithError("the list does not hold every student");
 }
 
 void snapshot(benchmark::State& state)
 {
-    Records& records = recordsWith(static_cast<int>(state.range(0)));
-    double bytes = 0;
+    recordsWith(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        auto list = std::make_unique<store::StudentList>();
+        list->open();
+        list->close();
         state.PauseTiming();
-        malloc_trim(0);
-        const std::size_t before = mallinfo2().uordblks;
-        state.ResumeTiming();
-        store::StudentList list;
-        list.open();
-        // The connection's page cache goes with it; what stays is the copy of the table.
-        list.close();
-        state.PauseTiming();
-        bytes = static_cast<double>(mallinfo2().uordblks - before);
+        list.reset();
         state.ResumeTiming();
     }
-    state.counters["snapshot_bytes"] = bytes;
-    state.counters["per_text_byte"] = bytes / static_cast<double>(records.textBytes);
 }
 
-constexpr std::array<int, 3> sizes{1000, 10000, 100000};
+void paging(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    gui::Screen* list = showList();
+    auto* grid = list->findChild<QTableView*>("DataGrid1");
+    auto* bar = list->findChild<QWidget*>("Adodc1");
+    auto button = [bar](const char* name) { return bar->findChild<QAbstractButton*>(name); };
+    grid->setFocus();
+    // Each step as a user makes it: the key or the click, then the paint it asks for.
+    auto key = [grid](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(grid, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    auto click = [](QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    for (auto _ : state) {
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 20; ++i)
+            key(Qt::Key_PageDown);
+        click(button("MoveLast"));
+        click(button("MoveFirst"));
+        for (int i = 0; i < 20; ++i)
+            click(button("MoveNext"));
+    }
+    unloadList();
+}
+
+// A number of kilobytes from /proc/self/status ("VmHWM", the peak resident memory since the
+// program started or since the peak was last reset; "VmRSS", the resident memory now).
+long statusKb(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// The child's part of `memory`: a fresh process that opens the list (or, with "store", only the
+// store's copy) on the records file below `root`, and says its peak and held resident memory.
+int measureMemory(const char* what, const char* root)
+{
+    useScreenOf1552x880();
+    int argc = 1;
+    char name[] = "studentlist_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    shell::initApplication();
+    gui::setBoxHandler([](const QString& prompt, gui::BoxKind, const QString&) {
+        std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(prompt));
+        std::abort();
+    });
+    db::setMountRoot(root);
+    const long before = statusKb("VmRSS");
+    if (std::string(what) == "store") {
+        store::StudentList list;
+        list.open();
+        list.close();
+        std::printf("%ld %ld %ld\n", before, statusKb("VmHWM"), statusKb("VmRSS"));
+    } else {
+        showList();
+        std::printf("%ld %ld %ld\n", before, statusKb("VmHWM"), statusKb("VmRSS"));
+    }
+    return 0;
+}
+
+struct Memory {
+    long before = 0, peak = 0, held = 0;
+};
+
+Memory childMemory(const char* what, const Records& records)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--memory", what, records.root.path()});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        throw std::runtime_error("the memory child failed: " + child.readAllStandardError().toStdString());
+    Memory kb;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld", &kb.before, &kb.peak, &kb.held) != 3)
+        throw std::runtime_error("the memory child said nothing");
+    return kb;
+}
+
+void memory(benchmark::State& state)
+{
+    Records& records = recordsWith(static_cast<int>(state.range(0)));
+    const Records& empty = recordsWith(0);
+    Memory list, none, store;
+    for (auto _ : state) {
+        list = childMemory("list", records);
+        none = childMemory("list", empty);
+        store = childMemory("store", records);
+    }
+    const double text = static_cast<double>(records.textBytes);
+    state.counters["window_peak_mb"] = static_cast<double>(list.peak) / 1024;
+    state.counters["empty_window_peak_mb"] = static_cast<double>(none.peak) / 1024;
+    state.counters["load_peak_per_text"] = static_cast<double>(list.peak - none.peak) * 1024 / text;
+    state.counters["load_held_per_text"] = static_cast<double>(list.held - none.held) * 1024 / text;
+    state.counters["store_peak_per_text"] = static_cast<double>(store.peak - store.before) * 1024 / text;
+}
+
+constexpr std::array<int, 3> sizes{1000, 100000, 1000000};
 
 void registerAll()
 {
-    // The floor goes first: it counts the text bytes the snapshot is compared with.
+    // Process CPU time: Qt scales the background picture on threads of its own.
+    auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+        return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    };
     for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"floor", floor}, {"qsqlmodel", qsqlmodel}, {"studentlist", studentlist}, {"snapshot", snapshot}}) {
-        auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+             {"floor", floor}, {"studentlist", studentlist}, {"snapshot", snapshot}}) {
+        auto* b = add(name, fn);
         for (int size : sizes)
             b->Arg(size);
     }
+    add("qsqlmodel", qsqlmodel)->Arg(1000)->Arg(100000);
+    add("paging", paging)->Arg(1000)->Arg(1000000);
+    auto* b = add("memory", memory)->Iterations(1);
+    for (int size : sizes)
+        b->Arg(size);
 }
 
-// The console report, then the ratios the list is held to, size by size.
+// The console report, then the ratios the list is held to, size by size: medians where the run
+// has repetitions.
 class Summary : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || !(median || run.run_type == Run::RT_Iteration))
                 continue;
-            Row& row = rows_[std::stoi(run.run_name.args)];
-            const std::string& name = run.run_name.function_name;
-            const double ms = run.GetAdjustedCPUTime();
-            if (name == "floor")
-                row.floor = ms;
-            else if (name == "qsqlmodel")
-                row.qsql = ms;
-            else if (name == "studentlist")
-                row.list = ms;
-            else if (name == "snapshot") {
-                row.snapshot = ms;
-                row.perTextByte = run.counters.at("per_text_byte");
-            }
+            Time& time = times_[{run.run_name.function_name, std::stoi(run.run_name.args)}];
+            if (time.median && !median)
+                continue;
+            time = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime(), median};
+            for (const auto& [name, counter] : run.counters)
+                counters_[{run.run_name.function_name, std::stoi(run.run_name.args)}][name] = counter.value;
         }
     }
     void Finalize() override
     {
-        std::printf("\n%9s %10s %10s %10s %10s %11s %10s %15s %12s\n", "students", "floor ms", "qsql ms", "list ms",
-                    "store ms", "list/floor", "list/qsql", "store/floor", "memory/text");
-        for (const auto& [size, row] : rows_)
-            std::printf("%9d %10.2f %10.2f %10.2f %10.2f %11.2f %10.2f %15.2f %12.2f\n", size, row.floor, row.qsql,
-                        row.list, row.snapshot, row.list / row.floor, row.list / row.qsql, row.snapshot / row.floor,
-                        row.perTextByte);
-        std::printf("CPU time per load. Goal: list/floor <= 2, list/qsql < 1, memory/text <= 2.\n");
+        std::printf("\nms by process CPU time / by wall time\n");
+        std::printf("%9s %17s %17s %17s %17s %13s %13s %11s\n", "students", "floor", "list", "store", "qsqlmodel",
+                    "list/floor", "store/floor", "list/qsql");
+        for (int size : sizes) {
+            const Time floor = times_[{"floor", size}], list = times_[{"studentlist", size}],
+                       store = times_[{"snapshot", size}], qsql = times_[{"qsqlmodel", size}];
+            std::printf("%9d %8.2f/%8.2f %8.2f/%8.2f %8.2f/%8.2f %8.2f/%8.2f %6.2f/%6.2f %6.2f/%6.2f %5.2f\n", size,
+                        floor.cpu, floor.wall, list.cpu, list.wall, store.cpu, store.wall, qsql.cpu, qsql.wall,
+                        list.cpu / floor.cpu, list.wall / floor.wall, store.cpu / floor.cpu, store.wall / floor.wall,
+                        qsql.cpu > 0 ? list.cpu / qsql.cpu : 0.0);
+        }
+        const Time small = times_[{"paging", 1000}], large = times_[{"paging", 1000000}];
+        std::printf("paging ms: 1 000 students %.2f/%.2f, 1 000 000 students %.2f/%.2f, ratio %.2f/%.2f\n", small.cpu,
+                    small.wall, large.cpu, large.wall, large.cpu / small.cpu, large.wall / small.wall);
+        std::printf("\n%9s %14s %20s %17s %17s %19s\n", "students", "window peak MB", "empty window peak MB",
+                    "load peak/text", "load held/text", "store peak/text");
+        for (int size : sizes) {
+            auto& c = counters_[{"memory", size}];
+            std::printf("%9d %14.1f %20.1f %17.2f %17.2f %19.2f\n", size, c["window_peak_mb"],
+                        c["empty_window_peak_mb"], c["load_peak_per_text"], c["load_held_per_text"],
+                        c["store_peak_per_text"]);
+        }
+        std::printf("Goals: list/floor <= 1.2 at 100 000 and 1 000 000 (whole window painted); load peak/text <= "
+                    "1.5; paging ratio about 1.\n");
     }
 
 private:
-    struct Row {
-        double floor = 0, qsql = 0, list = 0, snapshot = 0, perTextByte = 0;
+    struct Time {
+        double cpu = 0, wall = 0;
+        bool median = false;
     };
-    std::map<int, Row> rows_;
+    std::map<std::pair<std::string, int>, Time> times_;
+    std::map<std::pair<std::string, int>, std::map<std::string, double>> counters_;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// The offscreen platform cannot raise a window and says so at every show; it says nothing else
+// worth a line between the figures.
+QtMessageHandler defaultMessages = nullptr;
+void withoutRaiseNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (message != "This plugin does not support raise()")
+        defaultMessages(type, context, message);
+}
+
+int runBenchmarks(int argc, char** argv)
+{
+    defaultMessages = qInstallMessageHandler(withoutRaiseNotes);
+    if (argc == 4 && std::string(argv[1]) == "--memory")
+        return measureMemory(argv[2], argv[3]);
+    useScreenOf1552x880();
     QApplication app(argc, argv);
     shell::initApplication();
     gui::setProgramEndHandler([] {});
@@ -261,4 +460,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runBenchmarks(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "studentlist_bench: %s\n", error.what());
+        return 1;
+    }
 }

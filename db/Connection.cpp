@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<int> openConnections{0};
 std::atomic<long long> busyTimeoutMs{5000};
+std::atomic<int> lockWaitsBegun{0};
 
 // Waits for another connection's lock in short, jittered naps. SQLite's own handler naps up to
 // 100 ms at a time, and a copy of the program napping that long can miss every moment the lock
@@ -25,8 +26,10 @@ int waitForLock(void* startedAt, int attempt)
     using Clock = std::chrono::steady_clock;
     auto& started = *static_cast<Clock::time_point*>(startedAt);
     const auto now = Clock::now();
-    if (attempt == 0)
+    if (attempt == 0) {
         started = now;
+        ++lockWaitsBegun;
+    }
     if (now - started >= std::chrono::milliseconds(busyTimeoutMs.load()))
         return 0;
     thread_local std::minstd_rand jitter(std::random_device{}());
@@ -134,6 +137,11 @@ void Connection::setBusyTimeout(std::chrono::milliseconds timeout)
 int Connection::openCount()
 {
     return openConnections.load();
+}
+
+int Connection::lockWaits()
+{
+    return lockWaitsBegun.load();
 }
 
 } // namespace db

@@ -49,6 +49,9 @@ public:
     // Connections open in this process right now: what tests read to see that every action
     // closes what it opened, and in which order relative to its message.
     static int openCount();
+    // Statements in this process that have met another connection's lock and begun to wait for
+    // it: what tests read to see that an action waits only once.
+    static int lockWaits();
 
 private:
     void execute(const char* sql);

@@ -40,6 +40,9 @@ public:
     // The value as text without a copy, valid until the next step; nothing for NULL. For reading
     // many rows, where a copy of each value costs as much again as the reading.
     std::optional<std::string_view> columnText(int index) const;
+    // For reading a whole table value by value with SQLite's own calls, where a call of this
+    // class for each of ten million values would cost as much as the rest of the read.
+    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     [[noreturn]] void fail(int rc) const;

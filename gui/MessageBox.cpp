@@ -8,7 +8,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSpacerItem>
+
+#include <cstdio>
 
 namespace gui {
 
@@ -18,6 +23,18 @@ BoxHandler& currentHandler()
 {
     static BoxHandler handler;
     return handler;
+}
+
+int& unattendedDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+QList<QPointer<QMessageBox>>& windowsOpen()
+{
+    static QList<QPointer<QMessageBox>> open;
+    return open;
 }
 
 QMessageBox::Icon iconFor(BoxKind kind)
@@ -58,21 +75,73 @@ void makeRoomForTitle(QMessageBox& box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-} // namespace
-
-void msgBox(const QString& prompt, BoxKind kind, const QString& title)
+QMessageBox::StandardButton buttonFor(BoxChoice choice)
 {
-    const QString shownTitle = title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
-    static const char* const kinds[] = {"information", "warning", "error", "no icon"};
-    qCDebug(lcUi) << "box titled" << shownTitle << "with" << kinds[static_cast<int>(kind)];
-    if (currentHandler()) {
-        currentHandler()(prompt, kind, shownTitle);
-        return;
+    switch (choice) {
+    case BoxChoice::Ok:
+        break;
+    case BoxChoice::Retry:
+        return QMessageBox::Retry;
+    case BoxChoice::Discard:
+        return QMessageBox::Discard;
+    case BoxChoice::Cancel:
+        return QMessageBox::Cancel;
     }
-    QMessageBox box(iconFor(kind), shownTitle, prompt, QMessageBox::Ok, QApplication::activeWindow());
+    return QMessageBox::Ok;
+}
+
+void writeToStandardError(const BoxQuestion& box)
+{
+    const QString firstParagraph = box.prompt.section(QStringLiteral("\n\n"), 0, 0);
+    std::fprintf(stderr, "kestran: %s: %s\n", qUtf8Printable(box.title), qUtf8Printable(firstParagraph));
+    std::fflush(stderr);
+}
+
+// A box would break a line between a drive's colon and the rest of the path ("D:" then
+// "\Kestranwork\..."); a word joiner there keeps a Windows path on one line.
+QString drivePathsWhole(QString text)
+{
+    static const QRegularExpression drive(QStringLiteral("\\b([A-Za-z]):(?=\\\\)"));
+    return text.replace(drive, QStringLiteral("\\1:\u2060"));
+}
+
+BoxChoice showWindow(const BoxQuestion& question)
+{
+    QMessageBox box(iconFor(question.kind), question.title, drivePathsWhole(question.prompt), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     makeRoomForTitle(box);
+    QList<QPushButton*> buttons;
+    for (BoxChoice choice : question.choices)
+        buttons << box.addButton(buttonFor(choice));
+    box.setDefaultButton(buttons.first());
+    box.setEscapeButton(buttons.last());
+
+    windowsOpen() << &box;
     box.exec();
+    windowsOpen().removeAll(&box);
+
+    const qsizetype clicked = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return clicked < 0 ? question.choices.last() : question.choices.at(clicked);
+}
+
+} // namespace
+
+BoxChoice msgBox(const QString& prompt, BoxKind kind, const QString& title, const QList<BoxChoice>& choices)
+{
+    BoxQuestion question{prompt, kind, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title,
+                         choices.isEmpty() ? QList<BoxChoice>{BoxChoice::Ok} : choices};
+    static const char* const kinds[] = {"information", "warning", "error", "no icon"};
+    qCDebug(lcUi) << "box titled" << question.title << "with" << kinds[static_cast<int>(kind)];
+    if (unattended()) {
+        writeToStandardError(question);
+        if (currentHandler())
+            currentHandler()(question);
+        return question.choices.last();
+    }
+    if (currentHandler())
+        return currentHandler()(question);
+    return showWindow(question);
 }
 
 QString failureWords(store::FailureKind kind)
@@ -172,6 +241,45 @@ BoxHandler setBoxHandler(BoxHandler handler)
     BoxHandler previous = std::move(currentHandler());
     currentHandler() = std::move(handler);
     return previous;
+}
+
+void setBoxHandler(const BoxNoter& noter)
+{
+    if (!noter) {
+        setBoxHandler(BoxHandler());
+        return;
+    }
+    setBoxHandler(BoxHandler([noter](const BoxQuestion& box) {
+        noter(box.prompt, box.kind, box.title);
+        return box.choices.last();
+    }));
+}
+
+Unattended::Unattended()
+{
+    if (unattendedDepth()++ > 0)
+        return;
+    // Each closed box returns from its own event loop once control gets back there, answering
+    // its last choice.
+    for (const QPointer<QMessageBox>& box : windowsOpen()) {
+        if (box)
+            box->reject();
+    }
+}
+
+Unattended::~Unattended()
+{
+    --unattendedDepth();
+}
+
+bool unattended()
+{
+    return unattendedDepth() > 0;
+}
+
+int openBoxes()
+{
+    return static_cast<int>(windowsOpen().size());
 }
 
 } // namespace gui

@@ -136,4 +136,16 @@ void setProgramEndHandler(std::function<void()> handler)
     programEndHandler() = std::move(handler);
 }
 
+void endProgram()
+{
+    if (loadedCount() == 0) {
+        programEndHandler()();
+        return;
+    }
+    for (Slot& slot : screenSlots()) {
+        if (slot.window)
+            slot.window->close();
+    }
+}
+
 } // namespace gui

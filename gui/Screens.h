@@ -25,6 +25,9 @@ public:
 
     // The screen's load step; runs inside show, before the screen is displayed.
     virtual void Form_Load() {}
+    // Writes what the user typed that is still waiting to be written, as unloading would, but
+    // the screen stays: the desktop session is about to end and may take the program with it.
+    virtual void writePending() {}
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,5 +56,10 @@ int loadedCount();
 // What happens when the last screen goes: quitting the event loop, unless a test has put
 // something of its own there.
 void setProgramEndHandler(std::function<void()> handler);
+
+// Unloads every loaded screen, so that each writes what it holds, and the program ends once the
+// last has gone (at once when none was loaded). A screen may still refuse to go while the user
+// is there to answer for it.
+void endProgram();
 
 } // namespace gui

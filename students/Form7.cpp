@@ -2,23 +2,36 @@
 
 #include "ui_Form7.h"
 
-#include "students/StudentListModel.h"
+#include "gui/MessageBox.h"
+#include "store/Failure.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
+const QString changedMeanwhile =
+    "The row was changed or deleted by someone else since the list was loaded; your change was not saved.";
+
 // Qt's cell editor holds 32767 characters: a longer cell, only opened, would come back cut and
-// be written so. Cells here are as long as the entry screens let them be.
-class UnlimitedCellEditor : public QStyledItemDelegate {
+// be written so. Cells here are as long as the entry screens let them be. A cell of binary data
+// is not edited at all, and the user who tries is told why.
+class CellEditor : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CellEditor(QAbstractItemView* view, std::function<void(std::size_t)> refuse)
+        : QStyledItemDelegate(view), view_(view), refuse_(std::move(refuse))
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -27,7 +40,93 @@ public:
             line->setMaxLength(std::numeric_limits<int>::max());
         return editor;
     }
+
+    // Offered every edit attempt before the view looks at whether the cell may be edited.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (wouldEdit(event) && !(index.flags() & Qt::ItemIsEditable)) {
+            if (const auto size = static_cast<StudentListModel*>(model)->binaryDataSize(index)) {
+                refuse_(*size);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    // Ends the open editor as leaving the cell would, taking in what it holds.
+    void finish(QWidget* editor)
+    {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    bool wouldEdit(const QEvent* event) const
+    {
+        const auto triggers = view_->editTriggers();
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return triggers & QAbstractItemView::DoubleClicked;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F2)
+            return triggers & QAbstractItemView::EditKeyPressed;
+        return (triggers & QAbstractItemView::AnyKeyPressed) && !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+
+    QAbstractItemView* view_;
+    std::function<void(std::size_t)> refuse_;
 };
+
+// The row selector column, as wide as the widest of the model's row marks, measured once (again
+// only when its font or style changes). Qt's header measures up to two hundred rows' headings
+// again whenever one of them changes, which here is at every move of the current row.
+class RowSelector : public QHeaderView {
+public:
+    explicit RowSelector(const QHeaderView* designed) : QHeaderView(Qt::Vertical)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        setDefaultSectionSize(designed->defaultSectionSize());
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid()) {
+            QStyleOptionHeader option;
+            initStyleOption(&option);
+            int width = 0;
+            for (const QString& mark : StudentListModel::rowMarks()) {
+                option.text = mark;
+                width = std::max(width,
+                                 style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width());
+            }
+            hint_ = QSize(width, defaultSectionSize());
+        }
+        return hint_;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            hint_ = QSize();
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
+QString listed(const QList<StudentListModel::NotWritten::Field>& fields,
+               QString StudentListModel::NotWritten::Field::*value)
+{
+    QString lines;
+    for (const auto& field : fields)
+        lines += "\n" + field.name + ": \"" + field.*value + "\"";
+    return lines;
+}
 
 } // namespace
 
@@ -37,7 +136,11 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     // Children go in the order they came: the grid never outlives its rows.
     model_ = new StudentListModel(this);
     ui->DataGrid1->setModel(model_);
-    ui->DataGrid1->setItemDelegate(new UnlimitedCellEditor(ui->DataGrid1));
+    ui->DataGrid1->setVerticalHeader(new RowSelector(ui->DataGrid1->verticalHeader()));
+    ui->DataGrid1->setItemDelegate(new CellEditor(ui->DataGrid1, [this](std::size_t size) { refuseBinaryEdit(size); }));
+    connect(model_, &StudentListModel::loadFailed, this,
+            [](const db::Error& error) { gui::reportStoreFailure(error); });
+    connect(model_, &StudentListModel::notWritten, this, &Form7::tellNotWritten, Qt::DirectConnection);
     connect(ui->DataGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, model_,
             [this](const QModelIndex& current) { model_->setCurrentRow(current.isValid() ? current.row() : -1); });
     connect(ui->Adodc1, &gui::DataControl::moveFirst, this, [this] { moveTo(0); });
@@ -64,7 +167,9 @@ void Form7::Form_Load()
 void Form7::Command1_Click()
 {
     gui::unload(gui::ScreenId::Form7);
-    gui::show(gui::ScreenId::Form4);
+    // The user who chose to stay with a change the file would not take stays on the list.
+    if (!gui::loadedScreen(gui::ScreenId::Form7))
+        gui::show(gui::ScreenId::Form4);
 }
 
 void Form7::moveTo(int row)
@@ -78,11 +183,75 @@ void Form7::moveTo(int row)
         model_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
 }
 
+void Form7::commitEditor()
+{
+    // The open editor is the current cell's index widget (the grid has no others).
+    if (QWidget* editor = ui->DataGrid1->indexWidget(ui->DataGrid1->currentIndex()))
+        static_cast<CellEditor*>(ui->DataGrid1->itemDelegate())->finish(editor);
+}
+
+void Form7::writePending()
+{
+    commitEditor();
+    model_->writeAll();
+}
+
 void Form7::closeEvent(QCloseEvent* event)
 {
-    // Leaving the current row takes in a cell still being typed and writes the row, as moving
-    // to another row does; nothing typed is lost with the screen.
-    ui->DataGrid1->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    // Nothing typed is lost with the screen: it is written first, and a row the file will not
+    // take keeps the screen up while the user wants it kept. When the system ends the program,
+    // nobody is there to choose, and the reason goes to standard error instead.
+    commitEditor();
+    closing_ = true;
+    const bool written = model_->writeAll();
+    closing_ = false;
+    if (!written && !gui::unattended()) {
+        event->ignore();
+        return;
+    }
     model_->close();
     gui::Screen::closeEvent(event);
+}
+
+void Form7::tellNotWritten(StudentListModel::NotWritten& outcome)
+{
+    using Why = StudentListModel::NotWritten::Why;
+    using Field = StudentListModel::NotWritten::Field;
+    switch (outcome.why) {
+    case Why::ChangedMeanwhile:
+        gui::msgBox(changedMeanwhile + "\n\nThe file now holds:" + listed(outcome.fields, &Field::inFile) +
+                        "\n\nYou typed:" + listed(outcome.fields, &Field::typed),
+                    gui::BoxKind::Error, "Record Not Saved");
+        return;
+    case Why::GoneMeanwhile:
+        gui::msgBox(changedMeanwhile + "\n\nThe file no longer holds this student.\n\nYou typed:" +
+                        listed(outcome.fields, &Field::typed),
+                    gui::BoxKind::Error, "Record Not Saved");
+        return;
+    case Why::Failed:
+        break;
+    }
+    const QString choose = closing_
+        ? "Retry to save it now, Discard to drop your change, or Cancel to stay on the list."
+        : "What you typed stays in the row, marked as not saved. Retry to save it now, Discard to drop your "
+          "change, or Cancel to keep it in the row and save it later.";
+    store::logFailure(*outcome.failure);
+    // The store's own description stays the last line, as in every failure box.
+    const db::Error& failure = *outcome.failure;
+    const gui::BoxChoice choice = gui::msgBox("Your change to student " + outcome.id + " was not saved.\n" +
+                                                  gui::failureWords(store::failureKind(failure)) + "\n\n" + choose +
+                                                  "\n\nDetails: " + QString::fromUtf8(failure.what()),
+                                              gui::BoxKind::Error, "Record Not Saved",
+                                              {gui::BoxChoice::Retry, gui::BoxChoice::Discard, gui::BoxChoice::Cancel});
+    using Then = StudentListModel::NotWritten::Then;
+    outcome.then = choice == gui::BoxChoice::Retry ? Then::Retry
+        : choice == gui::BoxChoice::Discard        ? Then::Drop
+                                                   : Then::Keep;
+}
+
+void Form7::refuseBinaryEdit(std::size_t size)
+{
+    gui::msgBox(QStringLiteral("This field holds binary data (%1 bytes), not text, and cannot be changed in the list.")
+                    .arg(size),
+                gui::BoxKind::Warning, "Cannot Edit");
 }

@@ -1,14 +1,15 @@
 // The list of all students: a grid of every row of the student table as it was when the screen
 // was loaded, a navigation bar that shares the grid's current row, and "Cancel" back to the main
 // menu. Cells can be edited; a changed row is written back when the current row leaves it, and
-// at the latest when the screen is unloaded.
+// at the latest when the screen is unloaded. Whatever the records file refuses stays on the
+// screen until the user chooses to drop it.
 #pragma once
 
 #include "gui/Screens.h"
+#include "students/StudentListModel.h"
 
+#include <cstddef>
 #include <memory>
-
-class StudentListModel;
 
 namespace Ui {
 class Form7;
@@ -24,12 +25,19 @@ public:
     void Form_Load() override;
     void Command1_Click();
 
+    void writePending() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void moveTo(int row);
+    // Takes in a cell still being typed, without moving the current row.
+    void commitEditor();
+    void tellNotWritten(StudentListModel::NotWritten& outcome);
+    void refuseBinaryEdit(std::size_t size);
 
     std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
+    bool closing_ = false;
 };

@@ -4,10 +4,16 @@
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -107,6 +113,56 @@ TEST(MessageBoxTitle, ABoxWithoutATitleShowsTheApplicationTitle)
     EXPECT_EQ(boxes.boxes()[0], test::box("success", gui::BoxKind::None, QApplication::applicationDisplayName()));
     EXPECT_FALSE(boxes.boxes()[0].title.isEmpty());
     EXPECT_EQ(boxes.boxes()[1], test::box("Success", gui::BoxKind::Information, "Record Saved"));
+}
+
+using gui::BoxChoice;
+const QList<BoxChoice> retryDiscardCancel{BoxChoice::Retry, BoxChoice::Discard, BoxChoice::Cancel};
+
+TEST(MessageBoxChoices, TheUsersAnswerComesBackAndClosingTheBoxAnswersItsLastChoice)
+{
+    test::BoxRecorder boxes;
+    EXPECT_EQ(gui::msgBox("Saved", gui::BoxKind::Information, "Done"), BoxChoice::Ok);
+    EXPECT_EQ(gui::msgBox("Busy", gui::BoxKind::Error, "Not Saved", retryDiscardCancel), BoxChoice::Cancel);
+    boxes.answer = [](const test::Box&) { return BoxChoice::Retry; };
+    EXPECT_EQ(gui::msgBox("Busy", gui::BoxKind::Error, "Not Saved", retryDiscardCancel), BoxChoice::Retry);
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_EQ(boxes.boxes()[0].choices, QList<BoxChoice>{BoxChoice::Ok});
+    EXPECT_EQ(boxes.boxes()[2].choices, retryDiscardCancel);
+
+    // The real window: a click on a button, then the box closed by the system.
+    const gui::BoxHandler recorder = gui::setBoxHandler(gui::BoxHandler());
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(gui::openBoxes(), 1);
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Retry));
+        box->button(QMessageBox::Discard)->click();
+    });
+    EXPECT_EQ(gui::msgBox("Busy", gui::BoxKind::Error, "Not Saved", retryDiscardCancel), BoxChoice::Discard);
+    std::optional<gui::Unattended> ending;
+    QTimer::singleShot(0, [&ending] { ending.emplace(); });
+    EXPECT_EQ(gui::msgBox("Busy", gui::BoxKind::Error, "Not Saved", retryDiscardCancel), BoxChoice::Cancel);
+    EXPECT_EQ(gui::openBoxes(), 0);
+    gui::setBoxHandler(recorder);
+}
+
+TEST(MessageBoxChoices, WhileNobodyCanAnswerBoxesGoToStandardErrorWithoutWhatWasTyped)
+{
+    test::BoxRecorder boxes;
+    boxes.answer = [](const test::Box&) { return BoxChoice::Retry; };
+    testing::internal::CaptureStderr();
+    {
+        gui::Unattended ending;
+        EXPECT_TRUE(gui::unattended());
+        EXPECT_EQ(gui::msgBox("Your change to student 7 was not saved.\nThe file is busy.\n\nYou typed: Secret",
+                              gui::BoxKind::Error, "Record Not Saved", retryDiscardCancel),
+                  BoxChoice::Cancel)
+            << "nobody there to choose";
+    }
+    EXPECT_FALSE(gui::unattended());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestran: Record Not Saved: Your change to student 7 was not saved.\nThe file is busy.\n");
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "the box still goes through the one function";
 }
 
 } // namespace

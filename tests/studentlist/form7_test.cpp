@@ -2,6 +2,7 @@
 // current row, edits written back when the row is left, and what the user is told when the
 // file refuses or someone else got there first.
 #include "Boxes.h"
+#include "Faults.h"
 #include "ScreenTest.h"
 
 #include "db/Connection.h"
@@ -16,7 +17,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -172,6 +175,73 @@ TEST_F(StudentListScreen, AnEditIsWrittenExactlyAsTypedWhenTheCurrentRowMoves)
     }
 }
 
+// A file another tool wrote: fields without a type holding numbers, binary data, and bytes that
+// are not UTF-8. Field by field: what the grid shows, and what is in the file after the cell was
+// only opened and left, or typed over.
+TEST_F(StudentListScreen, EachValueIsShownAndOnlyWhatTheUserTypedIsWritten)
+{
+    struct Case {
+        const char* stored; // an SQL literal
+        QString shown;
+        const char* afterTyping; // typeof() and the value's hex, "" when it cannot be typed over
+    } cases[] = {
+        {"CAST(X'4AE972F46D65' AS TEXT)", QString::fromUtf8("J\xef\xbf\xbdr\xef\xbf\xbdme"), "text 5479706564"},
+        {"42", "42", "text 5479706564"},
+        {"-2.5", "-2.5", "text 5479706564"},
+        {"0.1", "0.1", "text 5479706564"},
+        {"X'00FF10'", "(binary data, 3 bytes)", ""},
+        {"NULL", "", "text 5479706564"},
+        {"''", "", "text 5479706564"},
+        {"'a\nb\tc'", "a\nb\tc", "text 5479706564"},
+    };
+    std::string columns = "ID INTEGER PRIMARY KEY AUTOINCREMENT";
+    std::string values = "1";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        columns += ", F" + std::to_string(i);
+        values += std::string(", ") + cases[i].stored;
+    }
+    records.exec("DROP TABLE student; CREATE TABLE student (" + columns + "); INSERT INTO student VALUES (" + values +
+                 "); INSERT INTO student (F0) VALUES ('next')");
+    const std::string before = test::fileBytes(records.file());
+
+    Form7* form = open();
+    QTableView* view = grid(form);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        const QModelIndex index = model(form)->index(0, column);
+        EXPECT_EQ(cell(form, 0, column), cases[i].shown) << cases[i].stored;
+        if (!(model(form)->flags(index) & Qt::ItemIsEditable))
+            continue;
+        view->setCurrentIndex(index);
+        view->edit(index);
+        ASSERT_NE(view->indexWidget(index), nullptr) << cases[i].stored;
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Up);
+    }
+    test::click(form, "Command1");
+    test::settle();
+    EXPECT_EQ(test::fileBytes(records.file()), before) << "cells only opened and left changed the file";
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    form = open();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        if (model(form)->flags(model(form)->index(0, column)) & Qt::ItemIsEditable)
+            typeInCell(form, 0, column, "Typed");
+        else
+            EXPECT_STREQ(cases[i].afterTyping, "") << cases[i].stored << " cannot be typed over";
+    }
+    QTest::keyClick(grid(form), Qt::Key_Down);
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string field = "F" + std::to_string(i);
+        const std::string expected = *cases[i].afterTyping ? cases[i].afterTyping : "blob 00FF10";
+        EXPECT_EQ(records.rows("SELECT typeof(" + field + ") || ' ' || hex(" + field + ") FROM student WHERE ID = 1"),
+                  (Rows{{expected}}))
+            << cases[i].stored;
+    }
+}
+
 TEST_F(StudentListScreen, AnEditStillPendingWhenTheScreenGoesIsWritten)
 {
     const std::function<void(Form7*)> unloads[] = {
@@ -203,11 +273,11 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
     } cases[] = {
         {"UPDATE student SET Name = 'Theirs' WHERE Name = 'Ann'",
          {{"Theirs"}, {"Bob"}},
-         conflict + "\n\nThe file now holds:\nName: \"Theirs\"",
+         conflict + "\n\nThe file now holds:\nName: \"Theirs\"\n\nYou typed:\nName: \"Mine\"",
          "Theirs"},
         {"DELETE FROM student WHERE Name = 'Ann'",
          {{"Bob"}},
-         conflict + "\n\nThe file no longer holds this student.",
+         conflict + "\n\nThe file no longer holds this student.\n\nYou typed:\nName: \"Mine\"",
          "Ann"},
     };
     for (const Case& c : cases) {
@@ -228,27 +298,151 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
     }
 }
 
-TEST_F(StudentListScreen, AValueTheFileRefusesIsReportedAndTheFileValueShown)
+// The box about a row the file did not take: which student, the file's reason, and the choices.
+void expectNotSavedBox(const test::Box& box, const QString& reason, bool closing)
+{
+    EXPECT_EQ(box.title, "Record Not Saved");
+    EXPECT_EQ(box.kind, gui::BoxKind::Error);
+    EXPECT_TRUE(box.prompt.startsWith("Your change to student 1 was not saved.\n")) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.contains(reason)) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.contains(closing ? "or Cancel to stay on the list.\n\n"
+                                            : "or Cancel to keep it in the row and save it later.\n\n"))
+        << box.prompt.toStdString();
+    EXPECT_TRUE(test::detailLine(box.prompt).contains(reason))
+        << "the store's words last: " << box.prompt.toStdString();
+    EXPECT_EQ(box.choices,
+              (QList<gui::BoxChoice>{gui::BoxChoice::Retry, gui::BoxChoice::Discard, gui::BoxChoice::Cancel}));
+}
+
+// Answers the boxes in turn with the given choices.
+std::function<gui::BoxChoice(const test::Box&)> answers(std::vector<gui::BoxChoice> choices)
+{
+    return
+        [choices = std::move(choices), next = std::size_t{0}](const test::Box&) mutable { return choices.at(next++); };
+}
+
+TEST_F(StudentListScreen, ARowTheFileRefusesKeepsWhatWasTypedUntilTheUserChooses)
 {
     records.exec("CREATE TRIGGER no_digits BEFORE UPDATE OF Name ON student WHEN NEW.Name GLOB '*[0-9]*' "
                  "BEGIN SELECT RAISE(ABORT, 'a name has no digits'); END");
     admit({"Ann", "Bob"});
     Form7* form = open();
-    records.exec("UPDATE student SET Course = 'Law' WHERE Name = 'Ann'");
+    const std::string before = test::fileBytes(records.file());
     typeInCell(form, 0, NameColumn, "Ann2");
     typeInCell(form, 0, 4, "Female");
     QTest::keyClick(grid(form), Qt::Key_Down);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0],
-              test::storeFailure("Error: ", store::FailureKind::Refused, "a name has no digits", "Database Error"));
+    expectNotSavedBox(boxes.boxes()[0], "a name has no digits", false);
     EXPECT_EQ(boxes.boxes()[0].openConnections, 1) << "the list's own connection, and no other";
-    EXPECT_EQ(records.rows("SELECT Name, Gender, Course FROM student ORDER BY ID"),
-              (Rows{{"Ann", "<null>", "Law"}, {"Bob", "<null>", "Art"}}))
-        << "nothing of the row is written";
+    EXPECT_EQ(test::fileBytes(records.file()), before) << "nothing of the row is written";
+    // Cancel: the typed cells stay, marked.
+    EXPECT_EQ(currentRow(form), 1);
+    EXPECT_EQ(cell(form, 0, NameColumn), "Ann2");
+    EXPECT_EQ(cell(form, 0, 4), "Female");
+    EXPECT_EQ(model(form)->headerData(0, Qt::Vertical).toString(), "!");
+    EXPECT_TRUE(model(form)->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString().startsWith("Not saved: "));
+    EXPECT_TRUE(model(form)->index(0, NameColumn).data(Qt::ToolTipRole).toString().contains("a name has no digits"));
+    EXPECT_FALSE(model(form)->index(0, 7).data(Qt::ToolTipRole).isValid()) << "a cell not typed is not marked";
+
+    // Leaving the row again asks again; Discard shows the row as it was loaded.
+    boxes.clear();
+    boxes.answer = answers({gui::BoxChoice::Discard});
+    QTest::keyClick(grid(form), Qt::Key_Up);
+    QTest::keyClick(grid(form), Qt::Key_Down);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(cell(form, 0, NameColumn), "Ann");
     EXPECT_EQ(cell(form, 0, 4), "");
-    EXPECT_EQ(cell(form, 0, 7), "Law") << "the grid shows what the file holds";
-    EXPECT_EQ(currentRow(form), 1);
+    EXPECT_EQ(model(form)->headerData(0, Qt::Vertical).toString(), "");
+    EXPECT_EQ(test::fileBytes(records.file()), before);
+
+    // Retry, once the file takes it.
+    boxes.clear();
+    boxes.answer = [this](const test::Box&) {
+        records.exec("DROP TRIGGER no_digits");
+        return gui::BoxChoice::Retry;
+    };
+    typeInCell(form, 0, NameColumn, "Ann3");
+    QTest::keyClick(grid(form), Qt::Key_Down);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(records.rows("SELECT Name, Gender FROM student ORDER BY ID"),
+              (Rows{{"Ann3", "<null>"}, {"Bob", "<null>"}}));
+    EXPECT_EQ(model(form)->headerData(0, Qt::Vertical).toString(), "");
+}
+
+TEST_F(StudentListScreen, ABusyFileIsWaitedForOnceAndTheUserChoosesWhatBecomesOfTheChange)
+{
+    db::Connection::setBusyTimeout(std::chrono::milliseconds(200));
+    standIn(gui::ScreenId::Form4);
+    admit({"Ann", "Bob"});
+    const std::string before = test::fileBytes(records.file());
+    Form7* form = open();
+    typeInCell(form, 0, NameColumn, "Anne");
+    {
+        const test::WriteLockHolder anotherCopy(records.file());
+        const int waits = db::Connection::lockWaits();
+        QTest::keyClick(grid(form), Qt::Key_Down);
+        EXPECT_EQ(db::Connection::lockWaits() - waits, 1) << "one wait, and no second one to read the row again";
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        expectNotSavedBox(boxes.boxes()[0], "database is locked", false);
+        EXPECT_EQ(cell(form, 0, NameColumn), "Anne");
+
+        // Cancel (the list), Retry, and Cancel again (the box): the list stays up, its change kept.
+        boxes.clear();
+        boxes.answer = answers({gui::BoxChoice::Retry, gui::BoxChoice::Cancel});
+        test::click(form, "Command1");
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+        expectNotSavedBox(boxes.boxes()[1], "database is locked", true);
+        EXPECT_EQ(db::Connection::lockWaits() - waits, 3) << "each attempt waits once";
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), form);
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), nullptr) << "the user chose to stay";
+        EXPECT_EQ(cell(form, 0, NameColumn), "Anne");
+    }
+    EXPECT_EQ(test::fileBytes(records.file()), before);
+
+    boxes.clear();
+    test::click(form, "Command1");
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
+    EXPECT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
+    EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Anne"}, {"Bob"}}));
+    test::settle();
+
+    // Discard while the file is busy: the list goes, and the change with it.
+    form = open();
+    typeInCell(form, 1, NameColumn, "Robert");
+    {
+        const test::WriteLockHolder anotherCopy(records.file());
+        boxes.answer = answers({gui::BoxChoice::Discard});
+        form->close();
+        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
+    }
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Anne"}, {"Bob"}}));
+    db::Connection::setBusyTimeout(std::chrono::milliseconds(5000));
+}
+
+TEST_F(StudentListScreen, BinaryDataCannotBeEditedAndTheUserIsToldWhy)
+{
+    records.exec("INSERT INTO student (Name, Address) VALUES ('Ann', X'0001020304')");
+    Form7* form = open();
+    QTableView* view = grid(form);
+    const QModelIndex address = model(form)->index(0, 9);
+    EXPECT_EQ(cell(form, 0, 9), "(binary data, 5 bytes)");
+    EXPECT_FALSE(model(form)->flags(address) & Qt::ItemIsEditable);
+    const test::Box told =
+        test::box("This field holds binary data (5 bytes), not text, and cannot be changed in the list.",
+                  gui::BoxKind::Warning, "Cannot Edit");
+
+    view->setCurrentIndex(address);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(address).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(address).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    QTest::keyClick(view, Qt::Key_X);
+    EXPECT_EQ(boxes.boxes(), (std::vector<test::Box>{told, told, told}));
+    EXPECT_EQ(view->indexWidget(address), nullptr) << "no editor";
+    EXPECT_FALSE(model(form)->setData(address, "text"));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(records.rows("SELECT hex(Address) FROM student"), (Rows{{"0001020304"}}));
 }
 
 TEST_F(StudentListScreen, AMissingFileOrTableIsReportedAndTheScreenStillWorks)

@@ -16,17 +16,25 @@ namespace test {
 void PrintTo(const Box& box, std::ostream* out)
 {
     static const char* kinds[] = {"information", "warning", "error", "none"};
+    static const char* choices[] = {"ok", "retry", "discard", "cancel"};
     *out << '"' << box.prompt.toStdString() << "\" / \"" << box.title.toStdString() << "\" ("
-         << kinds[static_cast<int>(box.kind)] << ", " << box.openConnections << " open)";
+         << kinds[static_cast<int>(box.kind)] << ", " << box.openConnections << " open";
+    for (gui::BoxChoice choice : box.choices)
+        *out << ", " << choices[static_cast<int>(choice)];
+    *out << ')';
 }
 
 BoxRecorder::BoxRecorder()
 {
-    previous_ = gui::setBoxHandler([this](const QString& prompt, gui::BoxKind kind, const QString& title) {
-        boxes_.push_back(Box{prompt, kind, title, db::Connection::openCount()});
+    previous_ = gui::setBoxHandler(gui::BoxHandler([this](const gui::BoxQuestion& question) {
+        boxes_.push_back(
+            Box{question.prompt, question.kind, question.title, db::Connection::openCount(), question.choices});
+        // A copy: the handlers may show (and so record) boxes of their own.
+        const Box box = boxes_.back();
         if (onBox)
-            onBox(boxes_.back());
-    });
+            onBox(box);
+        return answer ? answer(box) : box.choices.last();
+    }));
 }
 
 BoxRecorder::~BoxRecorder()

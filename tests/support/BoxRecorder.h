@@ -1,6 +1,7 @@
 // Takes the place of the message boxes while it lives: each box is kept with the number of
 // database connections open at the moment it showed, so a test can tell whether an action
-// closed its connection before or after telling the user.
+// closed its connection before or after telling the user. A box with choices gets the answer
+// the test picks, or its last choice (what closing the box answers).
 #pragma once
 
 #include "gui/MessageBox.h"
@@ -23,6 +24,7 @@ struct Box {
     gui::BoxKind kind;
     QString title;
     int openConnections = 0;
+    QList<gui::BoxChoice> choices{gui::BoxChoice::Ok};
 
     bool operator==(const Box& other) const
     {
@@ -50,6 +52,8 @@ public:
 
     // Runs inside each box, as the user's reading of it would (after it is recorded).
     std::function<void(const Box&)> onBox;
+    // The user's answer to a box, after onBox; none: the box's last choice.
+    std::function<gui::BoxChoice(const Box&)> answer;
 
 private:
     std::vector<Box> boxes_;
