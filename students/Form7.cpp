@@ -2,13 +2,17 @@
 
 #include "ui_Form7.h"
 
+#include "gui/FindBar.h"
 #include "gui/MessageBox.h"
 #include "store/Failure.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -119,6 +123,24 @@ private:
     mutable QSize hint_;
 };
 
+// The grid's horizontal scroll bar, as tall as the find bar beside it while that shows: the strip
+// at the foot of the grid is as tall as this bar's hint, and the find entry needs the room.
+class FootScrollBar : public QScrollBar {
+public:
+    explicit FootScrollBar(const QWidget* beside) : QScrollBar(Qt::Horizontal), beside_(beside) {}
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollBar::sizeHint();
+        if (!beside_->isHidden())
+            hint.setHeight(std::max(hint.height(), beside_->sizeHint().height()));
+        return hint;
+    }
+
+private:
+    const QWidget* beside_;
+};
+
 QString listed(const QList<StudentListModel::NotWritten::Field>& fields,
                QString StudentListModel::NotWritten::Field::*value)
 {
@@ -149,6 +171,31 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     connect(ui->Adodc1, &gui::DataControl::moveNext, this, [this] { moveTo(ui->DataGrid1->currentIndex().row() + 1); });
     connect(ui->Adodc1, &gui::DataControl::moveLast, this, [this] { moveTo(model_->rowCount() - 1); });
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+
+    // A click on a heading sorts by its field. It does not select the column, as a table view
+    // otherwise does, because that would move the current row to the top of the page.
+    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
+    disconnect(headings, &QHeaderView::sectionPressed, ui->DataGrid1, nullptr);
+    disconnect(headings, &QHeaderView::sectionEntered, ui->DataGrid1, nullptr);
+    headings->setSectionsClickable(true);
+    headings->setSortIndicatorShown(true);
+    headings->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(headings, &QHeaderView::sortIndicatorChanged, this, &Form7::sortBy);
+
+    // The find bar sits at the foot of the grid, beside its horizontal scroll bar, and only while
+    // the user finds: otherwise the screen is as designed.
+    findBar_ = new gui::FindBar;
+    ui->DataGrid1->setHorizontalScrollBar(new FootScrollBar(findBar_));
+    ui->DataGrid1->addScrollBarWidget(findBar_, Qt::AlignLeft);
+    findBar_->hide();
+    connect(findBar_, &gui::FindBar::textChanged, this, &Form7::find);
+    connect(findBar_, &gui::FindBar::closeAsked, this, &Form7::closeFind);
+
+    auto* findAction = new QAction(tr("Find…"), this);
+    findAction->setObjectName("Find");
+    findAction->setShortcut(QKeySequence::Find);
+    addAction(findAction);
+    connect(findAction, &QAction::triggered, this, &Form7::openFind);
 }
 
 Form7::~Form7() = default;
@@ -181,6 +228,71 @@ void Form7::moveTo(int row)
     const QModelIndex current = ui->DataGrid1->currentIndex();
     ui->DataGrid1->setCurrentIndex(
         model_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
+}
+
+void Form7::keepCurrentRow(int column)
+{
+    QTableView* grid = ui->DataGrid1;
+    if (!grid->currentIndex().isValid()) {
+        if (model_->rowCount() == 0) {
+            // Nothing shown: no row is current, and the one that was is left (and written).
+            model_->setCurrentRow(-1);
+            return;
+        }
+        grid->setCurrentIndex(model_->index(0, std::max(column, 0)));
+    }
+    grid->scrollTo(grid->currentIndex());
+}
+
+void Form7::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0)
+        return;
+    // A change still pending in the current row is written first, as leaving the row would.
+    commitEditor();
+    model_->writeCurrent();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    model_->sort(column, order);
+    QGuiApplication::restoreOverrideCursor();
+    keepCurrentRow(ui->DataGrid1->currentIndex().column());
+}
+
+void Form7::openFind()
+{
+    findBar_->open();
+    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui->DataGrid1->scrollTo(ui->DataGrid1->currentIndex());
+}
+
+void Form7::find(const QString& text)
+{
+    commitEditor();
+    const int column = ui->DataGrid1->currentIndex().column();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    model_->find(text);
+    QGuiApplication::restoreOverrideCursor();
+    keepCurrentRow(column);
+    findBar_->setMatches(model_->rowCount());
+}
+
+void Form7::closeFind()
+{
+    const int column = ui->DataGrid1->currentIndex().column();
+    findBar_->hide();
+    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    model_->endFind();
+    keepCurrentRow(column);
+    ui->DataGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form7::keyPressEvent(QKeyEvent* event)
+{
+    // Escape from the grid (no cell open) or from "Cancel" closes the find bar too.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && findBar_->isVisible()) {
+        closeFind();
+        return;
+    }
+    gui::Screen::keyPressEvent(event);
 }
 
 void Form7::commitEditor()

@@ -3,6 +3,10 @@
 // menu. Cells can be edited; a changed row is written back when the current row leaves it, and
 // at the latest when the screen is unloaded. Whatever the records file refuses stays on the
 // screen until the user chooses to drop it.
+//
+// As in any grid of records, a click on a heading sorts the rows by that field (a second click
+// the other way), and Ctrl+F opens a find bar at the foot of the grid that narrows the rows to
+// those holding what is typed. The current row stays with its student through both.
 #pragma once
 
 #include "gui/Screens.h"
@@ -13,6 +17,10 @@
 
 namespace Ui {
 class Form7;
+}
+
+namespace gui {
+class FindBar;
 }
 
 class Form7 : public gui::Screen {
@@ -29,8 +37,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void sortBy(int column, Qt::SortOrder order);
+    void openFind();
+    void find(const QString& text);
+    void closeFind();
+    // After the rows were rearranged: the grid shows the current row, or makes the first row
+    // current where its student is no longer shown.
+    void keepCurrentRow(int column);
     void moveTo(int row);
     // Takes in a cell still being typed, without moving the current row.
     void commitEditor();
@@ -39,5 +55,6 @@ private:
 
     std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
+    gui::FindBar* findBar_;
     bool closing_ = false;
 };
