@@ -2,25 +2,36 @@
 
 #include "ui_Form7.h"
 
+#include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/MessageBox.h"
+#include "store/ConnectionStrings.h"
+#include "store/Csv.h"
 #include "store/Failure.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,6 +207,25 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     findAction->setShortcut(QKeySequence::Find);
     addAction(findAction);
     connect(findAction, &QAction::triggered, this, &Form7::openFind);
+    auto* csvAction = new QAction(tr("Export to CSV…"), this);
+    csvAction->setObjectName("ExportCsv");
+    connect(csvAction, &QAction::triggered, this, &Form7::exportCsv);
+    auto* printAction = new QAction(tr("Print…"), this);
+    printAction->setObjectName("Print");
+    connect(printAction, &QAction::triggered, this, &Form7::print);
+    auto* pdfAction = new QAction(tr("Export to PDF…"), this);
+    pdfAction->setObjectName("ExportPdf");
+    connect(pdfAction, &QAction::triggered, this, &Form7::exportPdf);
+    menu_ = new QMenu(this);
+    menu_->setObjectName("GridMenu");
+    menu_->addAction(findAction);
+    menu_->addSeparator();
+    menu_->addAction(csvAction);
+    menu_->addAction(printAction);
+    menu_->addAction(pdfAction);
+    ui->DataGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->DataGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(ui->DataGrid1->viewport()->mapToGlobal(at)); });
 }
 
 Form7::~Form7() = default;
@@ -295,6 +325,105 @@ void Form7::keyPressEvent(QKeyEvent* event)
     gui::Screen::keyPressEvent(event);
 }
 
+bool Form7::isRecordsFile(const QString& path)
+{
+    std::error_code error;
+    if (!std::filesystem::equivalent(QFile::encodeName(path).toStdString(), store::recordsFilePath(), error))
+        return false;
+    gui::msgBox("The list cannot be saved over the records file " + path + ". Choose another name.",
+                gui::BoxKind::Warning, "Export");
+    return true;
+}
+
+void Form7::exportCsv()
+{
+    commitEditor();
+    const QString path = gui::askSaveFile(this, tr("Export to CSV"), QStringLiteral("students.csv"),
+                                          tr("CSV files (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty() || isRecordsFile(path))
+        return;
+    const int rows = model_->rowCount();
+    const int columns = model_->columnCount();
+    std::vector<std::string> values;
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+        values.push_back(model_->headerData(column, Qt::Horizontal).toString().toStdString());
+    try {
+        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values);
+        gui::LongWork work(this, tr("Exporting the list to %1").arg(path), rows);
+        for (int row = 0; row < rows; ++row) {
+            values.clear();
+            for (int column = 0; column < columns; ++column)
+                values.push_back(model_->index(row, column).data().toString().toStdString());
+            writer.writeRow(values);
+            // A cancelled export leaves no file behind.
+            if (!work.step(row + 1))
+                return;
+        }
+        writer.commit();
+    } catch (const std::exception& error) {
+        gui::msgBox("The list could not be exported to " + path +
+                        ". Check that the folder exists and can be "
+                        "written to, and that the disk has room.\n\nDetails: " +
+                        QString::fromUtf8(error.what()),
+                    gui::BoxKind::Error, "Export");
+    }
+}
+
+gui::Printed Form7::printList(QPrinter& printer)
+{
+    gui::PrintedTable table;
+    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        table.headings << model_->headerData(column, Qt::Horizontal).toString();
+        table.widths << headings->sectionSize(column);
+    }
+    table.rows = model_->rowCount();
+    table.text = [this](int row, int column) { return model_->index(row, column).data().toString(); };
+    table.font = ui->DataGrid1->font();
+    gui::LongWork work(this, tr("Printing the list"), table.rows);
+    return gui::printTable(printer, table, [&work](int rows) { return work.step(rows); });
+}
+
+void Form7::print()
+{
+    commitEditor();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(tr("All Student's Record"));
+    if (!gui::askPrinter(printer, this))
+        return;
+    if (printList(printer) == gui::Printed::Failed)
+        gui::msgBox("The list could not be printed: the printer could not be started.", gui::BoxKind::Error, "Print");
+}
+
+void Form7::exportPdf()
+{
+    commitEditor();
+    const QString path = gui::askSaveFile(this, tr("Export to PDF"), QStringLiteral("students.pdf"),
+                                          tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
+    if (path.isEmpty() || isRecordsFile(path))
+        return;
+    // Written beside its place and put there when whole, as the CSV export is.
+    const QString partial = path + ".partial";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(tr("All Student's Record"));
+    const gui::Printed printed = printList(printer);
+    std::error_code error;
+    if (printed == gui::Printed::Done)
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (printed != gui::Printed::Done || error)
+        QFile::remove(partial);
+    if (printed == gui::Printed::Failed || error)
+        gui::msgBox("The list could not be exported to " + path +
+                        ". Check that the folder exists and can be "
+                        "written to, and that the disk has room.",
+                    gui::BoxKind::Error, "Export");
+}
+
 void Form7::commitEditor()
 {
     // The open editor is the current cell's index widget (the grid has no others).
@@ -314,6 +443,9 @@ void Form7::closeEvent(QCloseEvent* event)
     // take keeps the screen up while the user wants it kept. When the system ends the program,
     // nobody is there to choose, and the reason goes to standard error instead.
     commitEditor();
+    // A long export or print stops with the screen.
+    for (QProgressDialog* work : findChildren<QProgressDialog*>())
+        work->cancel();
     closing_ = true;
     const bool written = model_->writeAll();
     closing_ = false;

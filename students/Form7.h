@@ -5,15 +5,21 @@
 // screen until the user chooses to drop it.
 //
 // As in any grid of records, a click on a heading sorts the rows by that field (a second click
-// the other way), and Ctrl+F opens a find bar at the foot of the grid that narrows the rows to
-// those holding what is typed. The current row stays with its student through both.
+// the other way), Ctrl+F opens a find bar at the foot of the grid that narrows the rows to those
+// holding what is typed, and the grid's context menu exports the rows as shown to a CSV file,
+// prints them or exports them to a PDF file. The current row stays with its student through all
+// of it.
 #pragma once
 
 #include "gui/Screens.h"
+#include "gui/TablePrint.h"
 #include "students/StudentListModel.h"
 
 #include <cstddef>
 #include <memory>
+
+class QMenu;
+class QPrinter;
 
 namespace Ui {
 class Form7;
@@ -47,6 +53,11 @@ private:
     // After the rows were rearranged: the grid shows the current row, or makes the first row
     // current where its student is no longer shown.
     void keepCurrentRow(int column);
+    void exportCsv();
+    void print();
+    void exportPdf();
+    gui::Printed printList(QPrinter& printer);
+    bool isRecordsFile(const QString& path);
     void moveTo(int row);
     // Takes in a cell still being typed, without moving the current row.
     void commitEditor();
@@ -56,5 +67,6 @@ private:
     std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
     gui::FindBar* findBar_;
+    QMenu* menu_;
     bool closing_ = false;
 };
