@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -170,6 +171,9 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     model_ = new StudentListModel(this);
     ui->DataGrid1->setModel(model_);
     ui->DataGrid1->setVerticalHeader(new RowSelector(ui->DataGrid1->verticalHeader()));
+    // A row is one line high: a value too long for its column shows its start and "…", not its
+    // first word wrapped away.
+    ui->DataGrid1->setWordWrap(false);
     ui->DataGrid1->setItemDelegate(new CellEditor(ui->DataGrid1, [this](std::size_t size) { refuseBinaryEdit(size); }));
     connect(model_, &StudentListModel::loadFailed, this,
             [](const db::Error& error) { gui::reportStoreFailure(error); });
@@ -233,12 +237,111 @@ Form7::~Form7() = default;
 void Form7::Form_Load()
 {
     model_->load();
-    // Each column as wide as its heading: sizing to the cells would lay out a thousand rows of
-    // text before the screen could show. The user widens a column with the mouse.
-    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
-    for (int column = 0; column < headings->count(); ++column)
-        headings->resizeSection(column, headings->sectionSizeHint(column));
+    sizeColumns();
     moveTo(0);
+}
+
+void Form7::sizeColumns()
+{
+    QTableView* grid = ui->DataGrid1;
+    grid->ensurePolished();
+    QHeaderView* headings = grid->horizontalHeader();
+    const int columns = model_->columnCount();
+    const int rows = model_->rowCount();
+    if (columns == 0)
+        return;
+
+    // The grid's room as the screen will show it, before it is shown.
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int frame = grid->frameWidth();
+    const int pageHeight = grid->height() - 2 * frame - headings->sizeHint().height();
+    const int scrollBar =
+        rows * rowHeight > pageHeight ? grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) : 0;
+    const int room = grid->width() - 2 * frame - grid->verticalHeader()->sizeHint().width() - scrollBar;
+
+    // What the first page (the partly shown row included) needs, and what a sample spread over
+    // the rest asks for besides: a few hundred values measured, whatever the number of rows.
+    const int pageRows = std::min(rows, std::max(1, (pageHeight + rowHeight - 1) / rowHeight));
+    constexpr int spread = 40;
+    std::vector<int> sample;
+    if (const int rest = rows - pageRows; rest > 0) {
+        for (int i = 0; i < std::min(rest, spread); ++i)
+            sample.push_back(pageRows + static_cast<int>(static_cast<long long>(rest) * i / std::min(rest, spread)));
+    }
+    // A cell's width is its text's and the style's margins around it. The margins are asked of
+    // the cells' delegate on the first rows of each column (the most any of them gives: a text of
+    // several lines measures less than its width); each text is then measured by the font alone,
+    // a fraction of the cost of a delegate's measure through the grid's style sheet.
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const auto textOf = [this](int row, int column) { return model_->index(row, column).data().toString(); };
+    const auto widest = [&](int column, const std::vector<int>& rowsOf) {
+        int width = 0;
+        for (int row : rowsOf)
+            width = std::max(width, metrics.horizontalAdvance(textOf(row, column)));
+        return width;
+    };
+    std::vector<int> firstPage(static_cast<std::size_t>(pageRows));
+    std::iota(firstPage.begin(), firstPage.end(), 0);
+    std::vector<int> page;
+    std::vector<int> wanted;
+    for (int column = 0; column < columns; ++column) {
+        int margin = 0;
+        for (int row = 0; row < std::min(rows, 3); ++row)
+            margin = std::max(margin,
+                              grid->sizeHintForIndex(model_->index(row, column)).width() -
+                                  metrics.horizontalAdvance(textOf(row, column)) + gridLine);
+        page.push_back(std::max(headings->sectionSizeHint(column), widest(column, firstPage) + margin));
+        wanted.push_back(std::max(page.back(), widest(column, sample) + margin));
+    }
+
+    // A column whose values run longer than a third of the room gets what the others leave, so
+    // that one long address does not push the rest of the row out of sight; the user widens it to
+    // read the address whole.
+    const int third = room / 3;
+    const auto limitLongOnes = [&](std::vector<int>& widths) {
+        int others = 0;
+        int longOnes = 0;
+        for (int width : widths)
+            (width > third ? longOnes : others) += width;
+        if (longOnes == 0)
+            return;
+        const int left = std::max(room - others, 0);
+        for (std::size_t column = 0; column < widths.size(); ++column) {
+            if (widths[column] <= third)
+                continue;
+            const int share = static_cast<int>(static_cast<long long>(left) * widths[column] / longOnes);
+            widths[column] = std::max(headings->sectionSizeHint(static_cast<int>(column)),
+                                      std::min(widths[column], std::max(share, room / 6)));
+        }
+    };
+    limitLongOnes(page);
+    limitLongOnes(wanted);
+    for (std::size_t column = 0; column < wanted.size(); ++column)
+        wanted[column] = std::max(wanted[column], page[column]);
+
+    // The first page whole comes first; the sample's longer values have what room is left, and
+    // any room still left goes to every column in proportion. A first page wider than the grid
+    // scrolls sideways: nothing on it is cut.
+    std::vector<int> widths = page;
+    const auto sum = [](const std::vector<int>& of) { return std::accumulate(of.begin(), of.end(), 0); };
+    if (const int more = sum(wanted) - sum(page), left = room - sum(page); more > 0 && left > 0) {
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            widths[column] +=
+                static_cast<int>(static_cast<long long>(std::min(left, more)) * (wanted[column] - page[column]) / more);
+    }
+    const int total = sum(widths);
+    if (const int spare = room - total; spare > 0) {
+        int given = 0;
+        for (int& width : widths) {
+            const int share = static_cast<int>(static_cast<long long>(spare) * width / total);
+            width += share;
+            given += share;
+        }
+        widths.back() += spare - given;
+    }
+    for (int column = 0; column < columns; ++column)
+        headings->resizeSection(column, widths[static_cast<std::size_t>(column)]);
 }
 
 void Form7::Command1_Click()

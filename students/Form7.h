@@ -46,6 +46,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Each column as wide as its heading and the values of the first page and of a sample of the
+    // rest, the grid's spare width shared out among them.
+    void sizeColumns();
     void sortBy(int column, Qt::SortOrder order);
     void openFind();
     void find(const QString& text);
