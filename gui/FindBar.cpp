@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace gui {
@@ -56,6 +57,13 @@ void FindBar::open()
 QString FindBar::text() const
 {
     return text_->text();
+}
+
+void FindBar::clear()
+{
+    const QSignalBlocker quiet(text_);
+    text_->clear();
+    matches_->clear();
 }
 
 void FindBar::setMatches(int rows)

@@ -19,6 +19,8 @@ public:
     // Shows the bar, the focus in its entry with what it holds selected.
     void open();
     QString text() const;
+    // Empties the entry without a word to whoever follows it: what to show then is the caller's.
+    void clear();
     // How many rows hold the text; nothing is said while the entry is empty.
     void setMatches(int rows);
 

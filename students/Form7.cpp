@@ -412,6 +412,8 @@ void Form7::closeFind()
 {
     const int column = ui->DataGrid1->currentIndex().column();
     findBar_->hide();
+    // The next Ctrl+F starts afresh, as the rows do now.
+    findBar_->clear();
     ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     model_->endFind();
     keepCurrentRow(column);

@@ -246,8 +246,10 @@ TEST_F(DailyWork, FindShowsTheRowsHoldingTheTextInAnyFieldWhateverItsCaseAndAcce
     EXPECT_EQ(grid(form)->geometry(), designed);
     EXPECT_TRUE(grid(form)->hasFocus());
 
-    // Open again from the grid's context menu; Escape in the grid closes it too.
+    // Open again from the grid's context menu, afresh; Escape in the grid closes it too.
     test::control<QAction>(form, "Find")->trigger();
+    EXPECT_EQ(findText(form)->text(), "");
+    EXPECT_EQ(matches(form), "");
     find(form, "zoe");
     EXPECT_EQ(column(form, 0), (QStringList{"2"}));
     grid(form)->setFocus();
