@@ -387,14 +387,25 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
         for (const std::string& field : fields)
             line += (line.empty() ? "" : ",") + csvField(field);
         out << line << "\r\n";
+        const int idColumn = static_cast<int>(
+            std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return db::sameName(f, "ID"); }) -
+            fields.begin());
         db::Statement reader(connection.handle(),
                              "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(kind.table) +
                                  " ORDER BY ID");
         while (reader.step()) {
             line.clear();
             for (int i = 0; i < reader.columnCount(); ++i) {
-                std::string text = db::toText(reader.column(i));
-                if (!db::sameName(fields[static_cast<std::size_t>(i)], "ID") && needsGuard(text))
+                // A spreadsheet would change binary data, and import would read it back as text.
+                if (sqlite3_column_type(reader.handle(), i) == SQLITE_BLOB)
+                    throw std::runtime_error("the " + std::string(kind.table) + " with ID " +
+                                             db::toText(reader.column(idColumn)) + " has binary data in its field " +
+                                             fields[static_cast<std::size_t>(i)] +
+                                             ", which a CSV file cannot hold: nothing was written");
+                const db::Value value = reader.column(i);
+                std::string text = db::toText(value);
+                // A number, negative or not, is never a formula.
+                if (std::holds_alternative<std::string>(value) && needsGuard(text))
                     text.insert(0, 1, '\'');
                 line += (i == 0 ? "" : ",") + csvField(text);
             }

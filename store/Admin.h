@@ -46,8 +46,10 @@ BinRestore restoreFromBin(const std::filesystem::path& file, Records kind, std::
 // Every row, ID first, as CSV (RFC 4180, UTF-8): a header row of the field names, every field
 // quoted, lines ended by CR LF. A text that a spreadsheet would take for a formula (it starts
 // with =, +, -, @, a tab or a carriage return) or one that starts with an apostrophe gets an
-// apostrophe before it, which the spreadsheet shows as text and import takes off again. Returns
-// the number of rows written.
+// apostrophe before it, which the spreadsheet shows as text and import takes off again. A real
+// is written as db::realText writes it, so that it reads back exactly; NULL is written as an
+// empty field. Binary data is refused, naming the row and field. Returns the number of rows
+// written.
 std::int64_t exportCsv(const std::filesystem::path& file, Records kind, const std::filesystem::path& csv);
 
 // Adds every row of the CSV file in one transaction: a header row names the fields (ID may be
