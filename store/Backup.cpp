@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <iostream>
@@ -222,14 +223,27 @@ std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day toda
 void rotateBackups(const fs::path& folder, year_month_day today)
 {
     const auto backups = datedBackups(folder);
+    // A backup's age counts the days between it and today, but a gap of more than a week between
+    // two backups (or since the newest) counts as a week. Days of use on a sane clock are judged by
+    // the calendar; a clock set ahead, even for many log-ins, ages the backups made before it by a
+    // week, as a shut office would, not by the months it jumped.
+    constexpr days longestGap{7};
     std::set<year_month_day> kept;
     std::map<year_month, year_month_day> newestOfMonth;
-    for (const auto& [day, path] : backups) {
-        const auto age = (sys_days(today) - sys_days(day)).count();
+    days age{0};
+    sys_days later = sys_days(today);
+    for (auto it = backups.rbegin(); it != backups.rend(); ++it) {
+        const year_month_day day = it->first;
         // A backup dated after today (the clock was set back) is not this rotation's to judge.
-        if (age < 30)
+        if (sys_days(day) > sys_days(today)) {
             kept.insert(day);
-        if (age < 366)
+            continue;
+        }
+        age += std::min(later - sys_days(day), longestGap);
+        later = sys_days(day);
+        if (age < days(30))
+            kept.insert(day);
+        if (age < days(366) && !newestOfMonth.count(year_month(day.year(), day.month())))
             newestOfMonth[year_month(day.year(), day.month())] = day;
     }
     for (const auto& [month, day] : newestOfMonth)

@@ -33,7 +33,9 @@ std::optional<std::filesystem::path> dailyBackup(const std::filesystem::path& re
                                                  std::chrono::year_month_day today);
 
 // Removes the dated backups that are neither from the last 30 days nor the newest of their month
-// within the last year. Other files in the folder are never touched.
+// within the last year. A gap of more than a week between two backups, or since the newest,
+// counts as a week: a clock set ahead never takes the history at once. Other files in the folder
+// are never touched.
 void rotateBackups(const std::filesystem::path& folder, std::chrono::year_month_day today);
 
 // The newest dated backup in the folder, if any.
