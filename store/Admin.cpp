@@ -13,7 +13,11 @@
 #include <csv.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -99,6 +103,30 @@ std::string verdictOn(const fs::path& file)
     } catch (const db::Error& error) {
         return error.what();
     }
+}
+
+// Copies the records file, as it is, to a new file beside it through the connection that holds
+// its lock. Opening the file any other way would let go of that lock: a POSIX lock belongs to
+// the process and the file, and goes at the first close of any descriptor on the file, after
+// which another copy of the program could write while SQLite here believes it holds the lock.
+fs::path keepCopy(const fs::path& file, sqlite3* locked)
+{
+    for (int n = 1; n < 100; ++n) {
+        const fs::path aside =
+            file.string() + ".before-restore-" + localStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+        const Fd made = newCopyFile(file, aside);
+        if (!made)
+            continue;
+        try {
+            copyDatabase(locked, aside, file.string());
+            finishCopy(made, aside);
+        } catch (...) {
+            removeLeftover(aside);
+            throw;
+        }
+        return aside;
+    }
+    throw std::runtime_error(file.string() + ": no free name beside it to keep the file as it was");
 }
 
 bool isUtf8(std::string_view text)
@@ -228,25 +256,23 @@ fs::path restoreBackup(const fs::path& file, const fs::path& backup)
         throw std::runtime_error(backup.string() + ": no backup there");
     if (const std::string verdict = verdictOn(backup); verdict != "ok")
         throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
-    fs::path aside = file.string() + ".before-restore-" + localStamp();
-    for (int n = 2; fs::exists(aside); ++n)
-        aside = file.string() + ".before-restore-" + localStamp() + "-" + std::to_string(n);
-
+    fs::path aside;
     if (fs::exists(file)) {
-        // A sound file is rewritten in place, in one transaction under its exclusive lock: a copy
-        // of the program that has the file open (the student list) then sees the restored rows,
-        // and no write can fall between the copy kept aside and the restore.
+        // A sound file is rewritten in place, in one transaction: a copy of the program that has
+        // the file open (the student list) then sees the restored rows. The transaction holds the
+        // file's read lock from before the copy kept aside to the end, so no other copy of the
+        // program can commit in between; one in the middle of a write when the restore wants to
+        // write makes it stop, changing nothing. (SQLite copies a file only from a connection that
+        // is not writing to it, so the copy is made under the read lock.)
         db::Connection connection;
-        bool locked = false;
         try {
             connection.OpenFile(file);
             db::Command attach(connection, "ATTACH DATABASE ? AS backup");
             attach.Parameters().Append(backup.string());
             attach.Execute();
-            db::Command(connection, "BEGIN EXCLUSIVE").Execute();
-            locked = true;
-            fs::copy_file(file, aside);
-            likeRecordsFile(file, aside);
+            db::Command(connection, "BEGIN").Execute();
+            db::Statement(connection.handle(), "SELECT count(*) FROM main.sqlite_master").run();
+            aside = keepCopy(file, connection.handle());
             const auto names = [&](const char* sql) {
                 std::vector<std::pair<std::string, std::string>> found;
                 db::Statement list(connection.handle(), sql);
@@ -282,24 +308,39 @@ fs::path restoreBackup(const fs::path& file, const fs::path& backup)
             return aside;
         } catch (const db::Error& error) {
             connection.RollbackTrans();
-            if (!locked && (error.code() & 0xff) == SQLITE_BUSY)
+            // The file is as it was: the copy of it is not needed.
+            if (!aside.empty())
+                removeLeftover(aside);
+            if ((error.code() & 0xff) == SQLITE_BUSY)
                 throw std::runtime_error(file.string() +
                                          " is in use by another copy of the program: try again when it is idle");
             // A file too damaged to be rewritten is moved aside whole instead; nothing can be
             // working with it.
         }
         connection.Close();
-        std::error_code ignored;
-        fs::remove(aside, ignored);
+        aside = file.string() + ".before-restore-" + localStamp();
+        for (int n = 2; fs::exists(fs::symlink_status(aside)); ++n)
+            aside = file.string() + ".before-restore-" + localStamp() + "-" + std::to_string(n);
         fs::rename(file, aside);
         if (fs::exists(file.string() + "-journal"))
             fs::rename(file.string() + "-journal", aside.string() + "-journal");
     }
+    // Made anew under a name of the program's own (what a restore that was stopped left there goes
+    // first), and renamed into place once whole.
     const fs::path partial = file.string() + ".restoring";
-    fs::copy_file(backup, partial, fs::copy_options::overwrite_existing);
-    likeRecordsFile(fs::exists(aside) ? aside : backup, partial);
+    removeLeftover(partial);
+    const Fd made = newCopyFile(aside.empty() ? backup : aside, partial);
+    if (!made)
+        throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
+    try {
+        copyDatabase(backup, partial);
+        finishCopy(made, partial);
+    } catch (...) {
+        removeLeftover(partial);
+        throw;
+    }
     fs::rename(partial, file);
-    return fs::exists(aside) ? aside : fs::path();
+    return aside;
 }
 
 std::vector<BinEntry> binEntries(const fs::path& file)
@@ -373,20 +414,37 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     if (fields.empty())
         throw db::Error("no such table: " + std::string(kind.table), SQLITE_ERROR);
 
+    // Written under a name of its own beside the file, and renamed into place once whole. What an
+    // export that was stopped left at that name goes first: the file is made anew, for this export
+    // alone, and is the records file's owner's and group's before anything is in it (it holds the
+    // same personal data).
     const fs::path partial = csv.string() + ".partial";
+    removeLeftover(partial);
+    const Fd out = newCopyFile(file, partial);
+    if (!out)
+        throw std::runtime_error(csv.string() + ": cannot be written");
     std::int64_t rows = 0;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error(csv.string() + ": cannot be written");
-        // It holds the same personal data as the records file.
-        likeRecordsFile(file, partial);
+    try {
+        std::string text;
+        const auto write = [&](std::size_t keep) {
+            if (text.size() < keep)
+                return;
+            for (std::string_view rest = text; !rest.empty();) {
+                const ssize_t written = ::write(out.get(), rest.data(), rest.size());
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    throw std::runtime_error(csv.string() + ": cannot be written");
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            }
+            text.clear();
+        };
         // The byte order mark tells a spreadsheet the text is UTF-8.
-        out << "\xEF\xBB\xBF";
+        text = "\xEF\xBB\xBF";
         std::string line;
         for (const std::string& field : fields)
             line += (line.empty() ? "" : ",") + csvField(field);
-        out << line << "\r\n";
+        text += line + "\r\n";
         const int idColumn = static_cast<int>(
             std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return db::sameName(f, "ID"); }) -
             fields.begin());
@@ -403,20 +461,23 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
                                              fields[static_cast<std::size_t>(i)] +
                                              ", which a CSV file cannot hold: nothing was written");
                 const db::Value value = reader.column(i);
-                std::string text = db::toText(value);
+                std::string field = db::toText(value);
                 // A number, negative or not, is never a formula.
-                if (std::holds_alternative<std::string>(value) && needsGuard(text))
-                    text.insert(0, 1, '\'');
-                line += (i == 0 ? "" : ",") + csvField(text);
+                if (std::holds_alternative<std::string>(value) && needsGuard(field))
+                    field.insert(0, 1, '\'');
+                line += (i == 0 ? "" : ",") + csvField(field);
             }
-            out << line << "\r\n";
+            text += line + "\r\n";
+            write(1 << 16);
             ++rows;
         }
-        out.flush();
-        if (!out)
-            throw std::runtime_error(csv.string() + ": cannot be written");
+        write(0);
+        finishCopy(out, partial);
+        fs::rename(partial, csv);
+    } catch (...) {
+        ::unlink(partial.c_str());
+        throw;
     }
-    fs::rename(partial, csv);
     return rows;
 }
 

@@ -255,6 +255,7 @@ TEST_F(Admin, ExportWritesRealsExactlyAndRefusesBinaryData)
     EXPECT_NE(result.out.find("the student with ID 9 has binary data in its field Duration"), std::string::npos)
         << result.out;
     EXPECT_FALSE(fs::exists(csv.toStdString()));
+    EXPECT_FALSE(fs::exists(csv.toStdString() + ".partial")) << "nothing is left behind";
 }
 
 TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
