@@ -83,10 +83,10 @@ std::string localStamp()
 }
 
 // SQLite's verdict on a file opened for reading only, and whether it has the three tables.
-std::string verdictOn(const fs::path& file)
+std::string verdictOn(const fs::path& file, int flags = 0)
 {
     sqlite3* raw = nullptr;
-    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | flags, nullptr);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     try {
         db::Statement check(db.get(), "PRAGMA integrity_check");
@@ -105,6 +105,12 @@ std::string verdictOn(const fs::path& file)
     }
 }
 
+// The n-th name, free or not, under which a restore keeps the records file as it was.
+fs::path asideName(const fs::path& file, int n)
+{
+    return file.string() + ".before-restore-" + localStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+}
+
 // Copies the records file, as it is, to a new file beside it through the connection that holds
 // its lock. Opening the file any other way would let go of that lock: a POSIX lock belongs to
 // the process and the file, and goes at the first close of any descriptor on the file, after
@@ -112,8 +118,7 @@ std::string verdictOn(const fs::path& file)
 fs::path keepCopy(const fs::path& file, sqlite3* locked)
 {
     for (int n = 1; n < 100; ++n) {
-        const fs::path aside =
-            file.string() + ".before-restore-" + localStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+        const fs::path aside = asideName(file, n);
         const Fd made = newCopyFile(file, aside);
         if (!made)
             continue;
@@ -127,6 +132,164 @@ fs::path keepCopy(const fs::path& file, sqlite3* locked)
         return aside;
     }
     throw std::runtime_error(file.string() + ": no free name beside it to keep the file as it was");
+}
+
+std::runtime_error notRestored(const fs::path& file, const std::string& why)
+{
+    return std::runtime_error(file.string() + " was not restored and is as it was: " + why);
+}
+
+// Rewrites a sound file in place, in one transaction: a copy of the program that has the file
+// open (the student list) then sees the restored rows. The transaction holds the file's read
+// lock from before the copy kept aside to the end, so no other copy of the program can commit in
+// between; one in the middle of a write when the restore wants to write makes it stop, changing
+// nothing. (SQLite copies a file only from a connection that is not writing to it, so the copy is
+// made under the read lock.) Returns where the file as it was is kept, or nothing for a file
+// SQLite cannot read as a database: only such a file is replaced whole.
+std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& backup)
+{
+    db::Connection connection;
+    fs::path aside;
+    // The transaction rolls back: the file is as it was, and the copy of it is not needed.
+    const auto undo = [&] {
+        try {
+            connection.RollbackTrans();
+        } catch (const db::Error&) {
+            // SQLite rolls the file back from its journal when it is next opened.
+        }
+        if (!aside.empty())
+            removeLeftover(aside);
+    };
+    try {
+        connection.OpenFile(file);
+        db::Command attach(connection, "ATTACH DATABASE ? AS backup");
+        attach.Parameters().Append(backup.string());
+        attach.Execute();
+        db::Command(connection, "BEGIN").Execute();
+        db::Statement(connection.handle(), "SELECT count(*) FROM main.sqlite_master").run();
+        aside = keepCopy(file, connection.handle());
+        const auto names = [&](const char* sql) {
+            std::vector<std::pair<std::string, std::string>> found;
+            db::Statement list(connection.handle(), sql);
+            while (list.step())
+                found.emplace_back(db::toText(list.column(0)), db::toText(list.column(1)));
+            return found;
+        };
+        for (const auto& [type, name] :
+             names("SELECT type, name FROM main.sqlite_master WHERE type IN ('view', 'table') AND name NOT "
+                   "LIKE 'sqlite\\_%' ESCAPE '\\'"))
+            db::Command(connection,
+                        "DROP " + std::string(type == "view" ? "VIEW " : "TABLE ") + "main." +
+                            db::quoteIdentifier(name))
+                .Execute();
+        for (const auto& [name, sql] :
+             names("SELECT name, sql FROM backup.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
+            db::Command(connection, sql).Execute();
+            db::Command(connection,
+                        "INSERT INTO main." + db::quoteIdentifier(name) + " SELECT * FROM backup." +
+                            db::quoteIdentifier(name))
+                .Execute();
+        }
+        for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
+                                             "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
+            db::Command(connection, sql).Execute();
+        if (!fieldsOf(connection, "sqlite_sequence").empty()) {
+            db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
+            db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence").Execute();
+        }
+        db::Command(connection, "COMMIT").Execute();
+        return aside;
+    } catch (const db::Error& error) {
+        undo();
+        const int primary = error.code() & 0xff;
+        if (primary == SQLITE_BUSY)
+            throw std::runtime_error(file.string() +
+                                     " is in use by another copy of the program: try again when it is idle");
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            return std::nullopt;
+        throw notRestored(file, error.what());
+    } catch (const std::exception& error) {
+        undo();
+        throw notRestored(file, error.what());
+    }
+}
+
+// Puts the backup in the place of a records file SQLite cannot read, or of none. The copy is
+// made and checked beside the file first; the file keeps its place until the copy takes it, and
+// is then kept under a name of its own, which is returned.
+fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile)
+{
+    const auto failed = [&](const std::string& why) {
+        return hadFile ? notRestored(file, why) : std::runtime_error(file.string() + " was not restored: " + why);
+    };
+    // Made anew under a name of the program's own (what a restore that was stopped left there goes
+    // first), and renamed into place once whole and sound.
+    const fs::path partial = file.string() + ".restoring";
+    removeLeftover(partial);
+    try {
+        const Fd made = newCopyFile(hadFile ? file : backup, partial);
+        if (!made)
+            throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
+        try {
+            copyDatabase(backup, partial);
+            if (const std::string verdict = verdictOn(partial, SQLITE_OPEN_NOFOLLOW); verdict != "ok")
+                throw std::runtime_error("the copy of " + backup.string() + " failed its check: " + verdict);
+            finishCopy(made, partial);
+        } catch (...) {
+            removeLeftover(partial);
+            throw;
+        }
+    } catch (const std::exception& error) {
+        throw failed(error.what());
+    }
+    if (!hadFile) {
+        fs::rename(partial, file);
+        return {};
+    }
+
+    // The file as it was gets a second name first (a hard link), so that there is a records file
+    // at every moment; on a file system without hard links it is renamed.
+    fs::path aside;
+    bool linked = false;
+    for (int n = 1; n < 100 && aside.empty(); ++n) {
+        const fs::path name = asideName(file, n);
+        if (::link(file.c_str(), name.c_str()) == 0) {
+            aside = name;
+            linked = true;
+        } else if (errno != EEXIST && !fs::exists(fs::symlink_status(name))) {
+            if (::rename(file.c_str(), name.c_str()) != 0) {
+                const int error = errno;
+                removeLeftover(partial);
+                throw failed("it cannot be kept under another name: " + std::string(std::strerror(error)));
+            }
+            aside = name;
+        }
+    }
+    if (aside.empty()) {
+        removeLeftover(partial);
+        throw failed("there is no free name beside it to keep it under");
+    }
+    // A journal beside the file is the file's own: left there, SQLite would play it into the
+    // restored file.
+    const fs::path journal = file.string() + "-journal";
+    const fs::path asideJournal = aside.string() + "-journal";
+    const bool hadJournal = fs::exists(fs::symlink_status(journal));
+    if ((hadJournal && ::rename(journal.c_str(), asideJournal.c_str()) != 0) ||
+        ::rename(partial.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        if (hadJournal)
+            ::rename(asideJournal.c_str(), journal.c_str());
+        removeLeftover(partial);
+        if (linked) {
+            ::unlink(aside.c_str());
+        } else if (::rename(aside.c_str(), file.c_str()) != 0) {
+            throw std::runtime_error(file.string() + " was not restored: " + std::strerror(error) +
+                                     "; the file as it was is kept as " + aside.string());
+        }
+        throw failed(std::strerror(error));
+    }
+    return aside;
 }
 
 bool isUtf8(std::string_view text)
@@ -256,91 +419,12 @@ fs::path restoreBackup(const fs::path& file, const fs::path& backup)
         throw std::runtime_error(backup.string() + ": no backup there");
     if (const std::string verdict = verdictOn(backup); verdict != "ok")
         throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
-    fs::path aside;
-    if (fs::exists(file)) {
-        // A sound file is rewritten in place, in one transaction: a copy of the program that has
-        // the file open (the student list) then sees the restored rows. The transaction holds the
-        // file's read lock from before the copy kept aside to the end, so no other copy of the
-        // program can commit in between; one in the middle of a write when the restore wants to
-        // write makes it stop, changing nothing. (SQLite copies a file only from a connection that
-        // is not writing to it, so the copy is made under the read lock.)
-        db::Connection connection;
-        try {
-            connection.OpenFile(file);
-            db::Command attach(connection, "ATTACH DATABASE ? AS backup");
-            attach.Parameters().Append(backup.string());
-            attach.Execute();
-            db::Command(connection, "BEGIN").Execute();
-            db::Statement(connection.handle(), "SELECT count(*) FROM main.sqlite_master").run();
-            aside = keepCopy(file, connection.handle());
-            const auto names = [&](const char* sql) {
-                std::vector<std::pair<std::string, std::string>> found;
-                db::Statement list(connection.handle(), sql);
-                while (list.step())
-                    found.emplace_back(db::toText(list.column(0)), db::toText(list.column(1)));
-                return found;
-            };
-            for (const auto& [type, name] :
-                 names("SELECT type, name FROM main.sqlite_master WHERE type IN ('view', 'table') AND name NOT "
-                       "LIKE 'sqlite\\_%' ESCAPE '\\'"))
-                db::Command(connection,
-                            "DROP " + std::string(type == "view" ? "VIEW " : "TABLE ") + "main." +
-                                db::quoteIdentifier(name))
-                    .Execute();
-            for (const auto& [name, sql] :
-                 names("SELECT name, sql FROM backup.sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                       "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
-                db::Command(connection, sql).Execute();
-                db::Command(connection,
-                            "INSERT INTO main." + db::quoteIdentifier(name) + " SELECT * FROM backup." +
-                                db::quoteIdentifier(name))
-                    .Execute();
-            }
-            for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
-                                                 "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
-                db::Command(connection, sql).Execute();
-            if (!fieldsOf(connection, "sqlite_sequence").empty()) {
-                db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
-                db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence")
-                    .Execute();
-            }
-            db::Command(connection, "COMMIT").Execute();
-            return aside;
-        } catch (const db::Error& error) {
-            connection.RollbackTrans();
-            // The file is as it was: the copy of it is not needed.
-            if (!aside.empty())
-                removeLeftover(aside);
-            if ((error.code() & 0xff) == SQLITE_BUSY)
-                throw std::runtime_error(file.string() +
-                                         " is in use by another copy of the program: try again when it is idle");
-            // A file too damaged to be rewritten is moved aside whole instead; nothing can be
-            // working with it.
-        }
-        connection.Close();
-        aside = file.string() + ".before-restore-" + localStamp();
-        for (int n = 2; fs::exists(fs::symlink_status(aside)); ++n)
-            aside = file.string() + ".before-restore-" + localStamp() + "-" + std::to_string(n);
-        fs::rename(file, aside);
-        if (fs::exists(file.string() + "-journal"))
-            fs::rename(file.string() + "-journal", aside.string() + "-journal");
+    const bool hadFile = fs::exists(file);
+    if (hadFile) {
+        if (std::optional<fs::path> aside = restoreInPlace(file, backup))
+            return *aside;
     }
-    // Made anew under a name of the program's own (what a restore that was stopped left there goes
-    // first), and renamed into place once whole.
-    const fs::path partial = file.string() + ".restoring";
-    removeLeftover(partial);
-    const Fd made = newCopyFile(aside.empty() ? backup : aside, partial);
-    if (!made)
-        throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
-    try {
-        copyDatabase(backup, partial);
-        finishCopy(made, partial);
-    } catch (...) {
-        removeLeftover(partial);
-        throw;
-    }
-    fs::rename(partial, file);
-    return aside;
+    return replaceWhole(file, backup, hadFile);
 }
 
 std::vector<BinEntry> binEntries(const fs::path& file)

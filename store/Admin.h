@@ -24,8 +24,10 @@ struct CheckReport {
 CheckReport checkRecords(const std::filesystem::path& file);
 
 // Puts the backup in the records file's place: the backup is checked first, nothing is done
-// while another copy of the program is writing, and the file as it was is kept beside it.
-// Returns where the file as it was is kept.
+// while another copy of the program is writing, and the file as it was is kept beside it. Only a
+// file SQLite cannot read as a database is replaced whole, by a checked copy made beside it first;
+// a restore that fails says so and leaves the file as it was. Returns where the file as it was is
+// kept (nothing when there was no file).
 std::filesystem::path restoreBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
 
 enum class Records { Students, Teachers };

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -86,10 +88,11 @@ private:
     static int tryToWrite(void*)
     {
         QProcess shell;
-        shell.start("sqlite3", {QString::fromStdString(file_.string()),
-                                "INSERT INTO student (Name) VALUES ('written meanwhile')"});
+        shell.start(
+            "sqlite3",
+            {QString::fromStdString(file_.string()), "INSERT INTO student (Name) VALUES ('written meanwhile')"});
         const bool ran = shell.waitForFinished(60000);
-        tries_.push_back(!ran ? "the shell did not run"
+        tries_.push_back(!ran                        ? "the shell did not run"
                              : shell.exitCode() == 0 ? "written"
                                                      : shell.readAllStandardError().toStdString());
         return 0;
@@ -119,8 +122,7 @@ TEST_F(Copies, NoOtherCopyOfTheProgramCanWriteWhileARestoreIsUnderWay)
         const WriteAtCommit other(records.file());
         aside = store::restoreBackup(records.file(), backup);
         ASSERT_EQ(WriteAtCommit::tries().size(), 1u);
-        EXPECT_NE(WriteAtCommit::tries()[0].find("database is locked"), std::string::npos)
-            << WriteAtCommit::tries()[0];
+        EXPECT_NE(WriteAtCommit::tries()[0].find("database is locked"), std::string::npos) << WriteAtCommit::tries()[0];
     }
     EXPECT_EQ(records.rows(allStudents), backedUp);
     EXPECT_EQ(test::integrityCheck(records.file()), "ok");
@@ -181,6 +183,57 @@ TEST_F(Copies, ALinkInPlaceOfATemporaryFileIsNeverFollowed)
             if (!fs::exists(records.file()))
                 fs::copy_file(backup, records.file());
         }
+    }
+}
+
+TEST_F(Copies, ARestoreThatCannotCopyTheBackupLeavesTheRecordsFileInPlace)
+{
+    const fs::path backup = folder() / "good.mdb";
+    store::backUp(records.file(), backup);
+    const std::string sound = test::fileBytes(records.file());
+    // A disk that fills at one page, as the file it is measured on has.
+    const fs::path onePage = folder() / "one-page.mdb";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(onePage.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const fs::path inTheWay = folder() / "kestran.mdb.restoring";
+    const struct {
+        const char* what;
+        bool damaged;
+        bool diskFull;
+    } cases[] = {
+        {"a damaged file, and a folder in the way of the copy", true, false},
+        {"a damaged file, and a full disk", true, true},
+        {"a sound file, and a full disk", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(records.file(), std::ios::trunc | std::ios::binary)
+            << (c.damaged ? std::string("not a database any more") : sound);
+        const std::string before = test::fileBytes(records.file());
+        if (!c.diskFull)
+            fs::create_directory(inTheWay);
+        std::string failure;
+        {
+            const std::optional<test::DiskFull> full =
+                c.diskFull ? std::optional<test::DiskFull>(std::in_place, onePage) : std::nullopt;
+            try {
+                store::restoreBackup(records.file(), backup);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+        }
+        EXPECT_NE(failure.find(records.file().string() + " was not restored and is as it was"), std::string::npos)
+            << failure;
+        EXPECT_EQ(test::fileBytes(records.file()), before);
+        fs::remove(inTheWay);
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder()))
+            left.insert(entry.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"good.mdb", "kestran.mdb", "one-page.mdb"}));
     }
 }
 
