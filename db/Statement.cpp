@@ -5,10 +5,21 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <climits>
-#include <sstream>
 
 namespace db {
+
+std::string_view realText(double value, NumberDigits& digits)
+{
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size() - 2, value).ptr;
+    const std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    if (text.find_first_of(".en") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
 
 std::string toText(const Value& value)
 {
@@ -17,9 +28,8 @@ std::string toText(const Value& value)
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* real = std::get_if<double>(&value)) {
-        std::ostringstream out;
-        out << *real;
-        return out.str();
+        NumberDigits digits;
+        return std::string(realText(*real, digits));
     }
     return {};
 }

@@ -13,7 +13,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -79,10 +83,10 @@ std::string localStamp()
 }
 
 // SQLite's verdict on a file opened for reading only, and whether it has the three tables.
-std::string verdictOn(const fs::path& file)
+std::string verdictOn(const fs::path& file, int flags = 0)
 {
     sqlite3* raw = nullptr;
-    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | flags, nullptr);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     try {
         db::Statement check(db.get(), "PRAGMA integrity_check");
@@ -99,6 +103,193 @@ std::string verdictOn(const fs::path& file)
     } catch (const db::Error& error) {
         return error.what();
     }
+}
+
+// The n-th name, free or not, under which a restore keeps the records file as it was.
+fs::path asideName(const fs::path& file, int n)
+{
+    return file.string() + ".before-restore-" + localStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+}
+
+// Copies the records file, as it is, to a new file beside it through the connection that holds
+// its lock. Opening the file any other way would let go of that lock: a POSIX lock belongs to
+// the process and the file, and goes at the first close of any descriptor on the file, after
+// which another copy of the program could write while SQLite here believes it holds the lock.
+fs::path keepCopy(const fs::path& file, sqlite3* locked)
+{
+    for (int n = 1; n < 100; ++n) {
+        const fs::path aside = asideName(file, n);
+        const Fd made = newCopyFile(file, aside);
+        if (!made)
+            continue;
+        try {
+            copyDatabase(locked, aside, file.string());
+            finishCopy(made, aside);
+        } catch (...) {
+            removeLeftover(aside);
+            throw;
+        }
+        return aside;
+    }
+    throw std::runtime_error(file.string() + ": no free name beside it to keep the file as it was");
+}
+
+std::runtime_error notRestored(const fs::path& file, const std::string& why)
+{
+    return std::runtime_error(file.string() + " was not restored and is as it was: " + why);
+}
+
+// Rewrites a sound file in place, in one transaction: a copy of the program that has the file
+// open (the student list) then sees the restored rows. The transaction holds the file's read
+// lock from before the copy kept aside to the end, so no other copy of the program can commit in
+// between; one in the middle of a write when the restore wants to write makes it stop, changing
+// nothing. (SQLite copies a file only from a connection that is not writing to it, so the copy is
+// made under the read lock.) Returns where the file as it was is kept, or nothing for a file
+// SQLite cannot read as a database: only such a file is replaced whole.
+std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& backup)
+{
+    db::Connection connection;
+    fs::path aside;
+    // The transaction rolls back: the file is as it was, and the copy of it is not needed.
+    const auto undo = [&] {
+        try {
+            connection.RollbackTrans();
+        } catch (const db::Error&) {
+            // SQLite rolls the file back from its journal when it is next opened.
+        }
+        if (!aside.empty())
+            removeLeftover(aside);
+    };
+    try {
+        connection.OpenFile(file);
+        db::Command attach(connection, "ATTACH DATABASE ? AS backup");
+        attach.Parameters().Append(backup.string());
+        attach.Execute();
+        db::Command(connection, "BEGIN").Execute();
+        db::Statement(connection.handle(), "SELECT count(*) FROM main.sqlite_master").run();
+        aside = keepCopy(file, connection.handle());
+        const auto names = [&](const char* sql) {
+            std::vector<std::pair<std::string, std::string>> found;
+            db::Statement list(connection.handle(), sql);
+            while (list.step())
+                found.emplace_back(db::toText(list.column(0)), db::toText(list.column(1)));
+            return found;
+        };
+        for (const auto& [type, name] :
+             names("SELECT type, name FROM main.sqlite_master WHERE type IN ('view', 'table') AND name NOT "
+                   "LIKE 'sqlite\\_%' ESCAPE '\\'"))
+            db::Command(connection,
+                        "DROP " + std::string(type == "view" ? "VIEW " : "TABLE ") + "main." +
+                            db::quoteIdentifier(name))
+                .Execute();
+        for (const auto& [name, sql] :
+             names("SELECT name, sql FROM backup.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
+            db::Command(connection, sql).Execute();
+            db::Command(connection,
+                        "INSERT INTO main." + db::quoteIdentifier(name) + " SELECT * FROM backup." +
+                            db::quoteIdentifier(name))
+                .Execute();
+        }
+        for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
+                                             "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
+            db::Command(connection, sql).Execute();
+        if (!fieldsOf(connection, "sqlite_sequence").empty()) {
+            db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
+            db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence").Execute();
+        }
+        db::Command(connection, "COMMIT").Execute();
+        return aside;
+    } catch (const db::Error& error) {
+        undo();
+        const int primary = error.code() & 0xff;
+        if (primary == SQLITE_BUSY)
+            throw std::runtime_error(file.string() +
+                                     " is in use by another copy of the program: try again when it is idle");
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            return std::nullopt;
+        throw notRestored(file, error.what());
+    } catch (const std::exception& error) {
+        undo();
+        throw notRestored(file, error.what());
+    }
+}
+
+// Puts the backup in the place of a records file SQLite cannot read, or of none. The copy is
+// made and checked beside the file first; the file keeps its place until the copy takes it, and
+// is then kept under a name of its own, which is returned.
+fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile)
+{
+    const auto failed = [&](const std::string& why) {
+        return hadFile ? notRestored(file, why) : std::runtime_error(file.string() + " was not restored: " + why);
+    };
+    // Made anew under a name of the program's own (what a restore that was stopped left there goes
+    // first), and renamed into place once whole and sound.
+    const fs::path partial = file.string() + ".restoring";
+    removeLeftover(partial);
+    try {
+        const Fd made = newCopyFile(hadFile ? file : backup, partial);
+        if (!made)
+            throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
+        try {
+            copyDatabase(backup, partial);
+            if (const std::string verdict = verdictOn(partial, SQLITE_OPEN_NOFOLLOW); verdict != "ok")
+                throw std::runtime_error("the copy of " + backup.string() + " failed its check: " + verdict);
+            finishCopy(made, partial);
+        } catch (...) {
+            removeLeftover(partial);
+            throw;
+        }
+    } catch (const std::exception& error) {
+        throw failed(error.what());
+    }
+    if (!hadFile) {
+        fs::rename(partial, file);
+        return {};
+    }
+
+    // The file as it was gets a second name first (a hard link), so that there is a records file
+    // at every moment; on a file system without hard links it is renamed.
+    fs::path aside;
+    bool linked = false;
+    for (int n = 1; n < 100 && aside.empty(); ++n) {
+        const fs::path name = asideName(file, n);
+        if (::link(file.c_str(), name.c_str()) == 0) {
+            aside = name;
+            linked = true;
+        } else if (errno != EEXIST && !fs::exists(fs::symlink_status(name))) {
+            if (::rename(file.c_str(), name.c_str()) != 0) {
+                const int error = errno;
+                removeLeftover(partial);
+                throw failed("it cannot be kept under another name: " + std::string(std::strerror(error)));
+            }
+            aside = name;
+        }
+    }
+    if (aside.empty()) {
+        removeLeftover(partial);
+        throw failed("there is no free name beside it to keep it under");
+    }
+    // A journal beside the file is the file's own: left there, SQLite would play it into the
+    // restored file.
+    const fs::path journal = file.string() + "-journal";
+    const fs::path asideJournal = aside.string() + "-journal";
+    const bool hadJournal = fs::exists(fs::symlink_status(journal));
+    if ((hadJournal && ::rename(journal.c_str(), asideJournal.c_str()) != 0) ||
+        ::rename(partial.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        if (hadJournal)
+            ::rename(asideJournal.c_str(), journal.c_str());
+        removeLeftover(partial);
+        if (linked) {
+            ::unlink(aside.c_str());
+        } else if (::rename(aside.c_str(), file.c_str()) != 0) {
+            throw std::runtime_error(file.string() + " was not restored: " + std::strerror(error) +
+                                     "; the file as it was is kept as " + aside.string());
+        }
+        throw failed(std::strerror(error));
+    }
+    return aside;
 }
 
 bool isUtf8(std::string_view text)
@@ -167,78 +358,12 @@ fs::path restoreBackup(const fs::path& file, const fs::path& backup)
         throw std::runtime_error(backup.string() + ": no backup there");
     if (const std::string verdict = verdictOn(backup); verdict != "ok")
         throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
-    fs::path aside = file.string() + ".before-restore-" + localStamp();
-    for (int n = 2; fs::exists(aside); ++n)
-        aside = file.string() + ".before-restore-" + localStamp() + "-" + std::to_string(n);
-
-    if (fs::exists(file)) {
-        // A sound file is rewritten in place, in one transaction under its exclusive lock: a copy
-        // of the program that has the file open (the student list) then sees the restored rows,
-        // and no write can fall between the copy kept aside and the restore.
-        db::Connection connection;
-        bool locked = false;
-        try {
-            connection.OpenFile(file);
-            db::Command attach(connection, "ATTACH DATABASE ? AS backup");
-            attach.Parameters().Append(backup.string());
-            attach.Execute();
-            db::Command(connection, "BEGIN EXCLUSIVE").Execute();
-            locked = true;
-            fs::copy_file(file, aside);
-            likeRecordsFile(file, aside);
-            const auto names = [&](const char* sql) {
-                std::vector<std::pair<std::string, std::string>> found;
-                db::Statement list(connection.handle(), sql);
-                while (list.step())
-                    found.emplace_back(db::toText(list.column(0)), db::toText(list.column(1)));
-                return found;
-            };
-            for (const auto& [type, name] :
-                 names("SELECT type, name FROM main.sqlite_master WHERE type IN ('view', 'table') AND name NOT "
-                       "LIKE 'sqlite\\_%' ESCAPE '\\'"))
-                db::Command(connection,
-                            "DROP " + std::string(type == "view" ? "VIEW " : "TABLE ") + "main." +
-                                db::quoteIdentifier(name))
-                    .Execute();
-            for (const auto& [name, sql] :
-                 names("SELECT name, sql FROM backup.sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                       "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")) {
-                db::Command(connection, sql).Execute();
-                db::Command(connection,
-                            "INSERT INTO main." + db::quoteIdentifier(name) + " SELECT * FROM backup." +
-                                db::quoteIdentifier(name))
-                    .Execute();
-            }
-            for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
-                                                 "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
-                db::Command(connection, sql).Execute();
-            if (!fieldsOf(connection, "sqlite_sequence").empty()) {
-                db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
-                db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence")
-                    .Execute();
-            }
-            db::Command(connection, "COMMIT").Execute();
-            return aside;
-        } catch (const db::Error& error) {
-            connection.RollbackTrans();
-            if (!locked && (error.code() & 0xff) == SQLITE_BUSY)
-                throw std::runtime_error(file.string() +
-                                         " is in use by another copy of the program: try again when it is idle");
-            // A file too damaged to be rewritten is moved aside whole instead; nothing can be
-            // working with it.
-        }
-        connection.Close();
-        std::error_code ignored;
-        fs::remove(aside, ignored);
-        fs::rename(file, aside);
-        if (fs::exists(file.string() + "-journal"))
-            fs::rename(file.string() + "-journal", aside.string() + "-journal");
+    const bool hadFile = fs::exists(file);
+    if (hadFile) {
+        if (std::optional<fs::path> aside = restoreInPlace(file, backup))
+            return *aside;
     }
-    const fs::path partial = file.string() + ".restoring";
-    fs::copy_file(backup, partial, fs::copy_options::overwrite_existing);
-    likeRecordsFile(fs::exists(aside) ? aside : backup, partial);
-    fs::rename(partial, file);
-    return fs::exists(aside) ? aside : fs::path();
+    return replaceWhole(file, backup, hadFile);
 }
 
 std::vector<BinEntry> binEntries(const fs::path& file)
@@ -312,17 +437,26 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     if (fields.empty())
         throw db::Error("no such table: " + std::string(kind.table), SQLITE_ERROR);
 
-    CsvWriter writer(csv, fields);
     // It holds the same personal data as the records file.
-    likeRecordsFile(file, writer.partialPath());
+    CsvWriter writer(csv, fields, file);
+    const int idColumn = static_cast<int>(
+        std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return db::sameName(f, "ID"); }) -
+        fields.begin());
     db::Statement reader(connection.handle(),
                          "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(kind.table) + " ORDER BY ID");
     std::int64_t rows = 0;
     std::vector<std::string> values;
     while (reader.step()) {
         values.clear();
-        for (int i = 0; i < reader.columnCount(); ++i)
+        for (int i = 0; i < reader.columnCount(); ++i) {
+            // A spreadsheet would change binary data, and import would read it back as text.
+            if (sqlite3_column_type(reader.handle(), i) == SQLITE_BLOB)
+                throw std::runtime_error("the " + std::string(kind.table) + " with ID " +
+                                         db::toText(reader.column(idColumn)) + " has binary data in its field " +
+                                         fields[static_cast<std::size_t>(i)] +
+                                         ", which a CSV file cannot hold: nothing was written");
             values.push_back(db::toText(reader.column(i)));
+        }
         writer.writeRow(values);
         ++rows;
     }

@@ -24,8 +24,10 @@ struct CheckReport {
 CheckReport checkRecords(const std::filesystem::path& file);
 
 // Puts the backup in the records file's place: the backup is checked first, nothing is done
-// while another copy of the program is writing, and the file as it was is kept beside it.
-// Returns where the file as it was is kept.
+// while another copy of the program is writing, and the file as it was is kept beside it. Only a
+// file SQLite cannot read as a database is replaced whole, by a checked copy made beside it first;
+// a restore that fails says so and leaves the file as it was. Returns where the file as it was is
+// kept (nothing when there was no file).
 std::filesystem::path restoreBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
 
 enum class Records { Students, Teachers };
@@ -46,8 +48,10 @@ BinRestore restoreFromBin(const std::filesystem::path& file, Records kind, std::
 // Every row, ID first, as CSV (RFC 4180, UTF-8): a header row of the field names, every field
 // quoted, lines ended by CR LF. A text that a spreadsheet would take for a formula (it starts
 // with =, +, -, @, a tab or a carriage return) or one that starts with an apostrophe gets an
-// apostrophe before it, which the spreadsheet shows as text and import takes off again. Returns
-// the number of rows written.
+// apostrophe before it, which the spreadsheet shows as text and import takes off again. A real
+// is written as db::realText writes it, so that it reads back exactly; NULL is written as an
+// empty field. Binary data is refused, naming the row and field. Returns the number of rows
+// written.
 std::int64_t exportCsv(const std::filesystem::path& file, Records kind, const std::filesystem::path& csv);
 
 // Adds every row of the CSV file in one transaction: a header row names the fields (ID may be

@@ -1,5 +1,6 @@
 #include "store/Backup.h"
 
+#include "db/Error.h"
 #include "store/ConnectionStrings.h"
 
 #include <sqlite3.h>
@@ -8,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -32,17 +36,25 @@ struct Handle {
     Handle(const fs::path& file, int flags)
     {
         const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-        if (rc != SQLITE_OK)
-            fail(file.string());
+        if (rc != SQLITE_OK) {
+            // The destructor does not run for a constructor that throws.
+            const Handle failed(db);
+            failed.fail(file.string());
+        }
+        sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 5000);
     }
+    explicit Handle(sqlite3* opened) : db(opened) {}
     ~Handle() { sqlite3_close_v2(db); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+        if (code == SQLITE_CANTOPEN_SYMLINK)
+            throw db::Error(what + ": its path goes through a symbolic link, which is never followed", code);
+        throw db::Error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), code);
     }
 };
 
@@ -63,22 +75,25 @@ std::string integrityOf(const Handle& file)
     return verdict;
 }
 
-// Gives the copy the records file's owner, group and mode. Where the group cannot be given (the
+// Gives the copy the records file's owner, group and mode: a file through the descriptor that
+// made it, a folder by its name without following a link. Where the group cannot be given (the
 // copy is not made by the file's owner, nor by root), the copy is kept to its own owner rather
 // than shared with a group that has no business reading it.
-void likeRecords(const fs::path& records, const fs::path& copy, bool folder)
+void likeRecords(const fs::path& records, int fd, const fs::path& copy, bool folder)
 {
     struct stat of {};
     if (::stat(records.c_str(), &of) != 0)
         throw std::runtime_error(records.string() + ": cannot read its owner and mode");
     mode_t mode = of.st_mode & 0777;
-    if (::chown(copy.c_str(), of.st_uid, of.st_gid) != 0 &&
-        ::chown(copy.c_str(), static_cast<uid_t>(-1), of.st_gid) != 0)
+    const auto own = [&](uid_t uid, gid_t gid) {
+        return fd >= 0 ? ::fchown(fd, uid, gid) : ::fchownat(AT_FDCWD, copy.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW);
+    };
+    if (own(of.st_uid, of.st_gid) != 0 && own(static_cast<uid_t>(-1), of.st_gid) != 0)
         mode &= 0700;
     // Whoever may read the file may open the folder; whoever may write it may change the folder.
     if (folder)
         mode |= (mode & 0444) >> 2;
-    if (::chmod(copy.c_str(), mode) != 0)
+    if ((fd >= 0 ? ::fchmod(fd, mode) : ::fchmodat(AT_FDCWD, copy.c_str(), mode, AT_SYMLINK_NOFOLLOW)) != 0)
         throw std::runtime_error(copy.string() + ": cannot set its mode");
 }
 
@@ -146,9 +161,70 @@ fs::path backupFolder(const fs::path& records)
     return records.parent_path() / "backups";
 }
 
-void likeRecordsFile(const fs::path& records, const fs::path& copy)
+void likeRecordsFolder(const fs::path& records, const fs::path& folder)
 {
-    likeRecords(records, copy, fs::is_directory(copy));
+    likeRecords(records, -1, folder, true);
+}
+
+Fd newCopyFile(const fs::path& records, const fs::path& copy)
+{
+    // Only its owner may open it until it is the records file's owner's and group's: no one can
+    // hold it open to read what is written into it later.
+    Fd made(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!made) {
+        if (errno == EEXIST)
+            return Fd();
+        throw std::runtime_error(copy.string() + ": cannot be made: " + std::strerror(errno));
+    }
+    try {
+        likeRecords(records, made.get(), copy, false);
+    } catch (...) {
+        ::unlink(copy.c_str());
+        throw;
+    }
+    return made;
+}
+
+void removeLeftover(const fs::path& temporary)
+{
+    ::unlink(temporary.c_str());
+    ::unlink((temporary.string() + "-journal").c_str());
+}
+
+void copyDatabase(sqlite3* source, const fs::path& copy, const std::string& what)
+{
+    const Handle dest(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    // One step: the whole file under one read lock, so the copy is one moment of it.
+    sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source, "main");
+    if (!backup)
+        dest.fail("the copy");
+    int rc = SQLITE_OK;
+    for (int tries = 0; tries < 100; ++tries) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw db::Error(what + " could not be copied: " + sqlite3_errstr(rc), rc);
+}
+
+void copyDatabase(const fs::path& source, const fs::path& copy)
+{
+    const Handle from(source, SQLITE_OPEN_READONLY);
+    copyDatabase(from.db, copy, source.string());
+}
+
+void finishCopy(const Fd& made, const fs::path& copy)
+{
+    struct stat written {
+    }, named{};
+    if (::fstat(made.get(), &written) != 0 || ::lstat(copy.c_str(), &named) != 0 || written.st_dev != named.st_dev ||
+        written.st_ino != named.st_ino)
+        throw std::runtime_error(copy.string() + " was replaced while it was written");
+    if (::fsync(made.get()) != 0)
+        throw std::runtime_error(copy.string() + ": cannot be written: " + std::strerror(errno));
 }
 
 std::string backupName(year_month_day day)
@@ -163,43 +239,27 @@ void backUp(const fs::path& records, const fs::path& dest)
 {
     if (!fs::is_regular_file(records))
         throw std::runtime_error(records.string() + ": no records file there");
-    // Made beside the copy under a name of its own, and put in place only once it is sound.
+    // Made beside the copy under a name of its own, and put in place only once it is sound. What a
+    // copy that was stopped left at that name goes first.
     const fs::path partial =
         dest.parent_path() / ("." + dest.filename().string() + ".partial-" + std::to_string(::getpid()));
-    const int fd = ::open(partial.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd < 0)
-        throw std::runtime_error(partial.string() + ": cannot be made");
-    ::close(fd);
+    removeLeftover(partial);
+    const Fd made = newCopyFile(records, partial);
+    if (!made)
+        throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
     try {
-        likeRecords(records, partial, false);
+        copyDatabase(records, partial);
         {
-            const Handle source(records, SQLITE_OPEN_READONLY);
-            const Handle copy(partial, SQLITE_OPEN_READWRITE);
-            // One step: the whole file under one read lock, so the copy is one moment of it.
-            sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main");
-            if (!backup)
-                copy.fail("the copy");
-            int rc = SQLITE_OK;
-            for (int tries = 0; tries < 100; ++tries) {
-                rc = sqlite3_backup_step(backup, -1);
-                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                    break;
-                sqlite3_sleep(50);
-            }
-            sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE)
-                copy.fail(records.string() + " could not be copied");
+            const Handle copy(partial, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW);
             const std::string verdict = integrityOf(copy);
             if (verdict != "ok")
                 throw std::runtime_error("the copy of " + records.string() + " failed its check: " + verdict);
         }
-        syncPath(partial, O_RDONLY);
+        finishCopy(made, partial);
         fs::rename(partial, dest);
         syncPath(dest.parent_path(), O_RDONLY | O_DIRECTORY);
     } catch (...) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        fs::remove(partial.string() + "-journal", ignored);
+        removeLeftover(partial);
         throw;
     }
 }
@@ -212,7 +272,7 @@ std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day toda
         return std::nullopt;
     if (!fs::is_directory(folder)) {
         fs::create_directories(folder);
-        likeRecordsFile(records, folder);
+        likeRecordsFolder(records, folder);
     }
     backUp(records, dest);
     rotateBackups(folder, today);
@@ -222,14 +282,27 @@ std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day toda
 void rotateBackups(const fs::path& folder, year_month_day today)
 {
     const auto backups = datedBackups(folder);
+    // A backup's age counts the days between it and today, but a gap of more than a week between
+    // two backups (or since the newest) counts as a week. Days of use on a sane clock are judged by
+    // the calendar; a clock set ahead, even for many log-ins, ages the backups made before it by a
+    // week, as a shut office would, not by the months it jumped.
+    constexpr days longestGap{7};
     std::set<year_month_day> kept;
     std::map<year_month, year_month_day> newestOfMonth;
-    for (const auto& [day, path] : backups) {
-        const auto age = (sys_days(today) - sys_days(day)).count();
+    days age{0};
+    sys_days later = sys_days(today);
+    for (auto it = backups.rbegin(); it != backups.rend(); ++it) {
+        const year_month_day day = it->first;
         // A backup dated after today (the clock was set back) is not this rotation's to judge.
-        if (age < 30)
+        if (sys_days(day) > sys_days(today)) {
             kept.insert(day);
-        if (age < 366)
+            continue;
+        }
+        age += std::min(later - sys_days(day), longestGap);
+        later = sys_days(day);
+        if (age < days(30))
+            kept.insert(day);
+        if (age < days(366) && !newestOfMonth.count(year_month(day.year(), day.month())))
             newestOfMonth[year_month(day.year(), day.month())] = day;
     }
     for (const auto& [month, day] : newestOfMonth)

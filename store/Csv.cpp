@@ -1,8 +1,13 @@
 #include "store/Csv.h"
 
-#include "db/Names.h"
+#include "store/Backup.h"
 
 #include <csv.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -21,9 +26,47 @@ bool needsGuard(std::string_view text)
     return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
 }
 
-void appendField(std::string& line, std::string_view text)
+bool digits(std::string_view& text)
 {
-    if (!line.empty())
+    const std::size_t count = text.find_first_not_of("0123456789");
+    const std::size_t taken = count == std::string_view::npos ? text.size() : count;
+    text.remove_prefix(taken);
+    return taken > 0;
+}
+
+// -12, 3.0, -1e-300: what a spreadsheet reads as a number and never runs.
+bool isNumber(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    if (!digits(text))
+        return false;
+    if (text.starts_with('.')) {
+        text.remove_prefix(1);
+        if (!digits(text))
+            return false;
+    }
+    if (text.starts_with('e') || text.starts_with('E')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-') || text.starts_with('+'))
+            text.remove_prefix(1);
+        if (!digits(text))
+            return false;
+    }
+    return text.empty();
+}
+
+Fd makePartial(const fs::path& partial, const fs::path* records)
+{
+    removeLeftover(partial);
+    if (records)
+        return newCopyFile(*records, partial);
+    return Fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+void appendField(std::string& line, bool first, std::string_view text)
+{
+    if (!first)
         line += ',';
     const std::size_t at = line.size();
     line.resize(at + text.size() * 2 + 2);
@@ -33,51 +76,69 @@ void appendField(std::string& line, std::string_view text)
 } // namespace
 
 CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields)
-    : target_(std::move(target)), partial_(target_.string() + ".partial")
+    : CsvWriter(std::move(target), fields, nullptr)
 {
-    out_.open(partial_, std::ios::binary | std::ios::trunc);
+}
+
+CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields, const fs::path& records)
+    : CsvWriter(std::move(target), fields, &records)
+{
+}
+
+CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields, const fs::path* records)
+    : target_(std::move(target)), partial_(target_.string() + ".partial"), out_(makePartial(partial_, records))
+{
     if (!out_)
-        throw std::runtime_error(target_.string() + ": cannot be written");
-    for (const std::string& field : fields) {
-        guarded_.push_back(!db::sameName(field, "ID"));
-        appendField(line_, field);
-    }
-    out_ << "\xEF\xBB\xBF" << line_ << "\r\n";
+        cannotWrite();
+    pending_ = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        appendField(pending_, i == 0, fields[i]);
+    pending_ += "\r\n";
 }
 
 CsvWriter::~CsvWriter()
 {
-    if (committed_)
-        return;
-    out_.close();
-    std::error_code ignored;
-    fs::remove(partial_, ignored);
+    if (!committed_)
+        ::unlink(partial_.c_str());
 }
 
 void CsvWriter::writeRow(const std::vector<std::string>& values)
 {
-    line_.clear();
-    std::string guarded;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i < guarded_.size() && guarded_[i] && needsGuard(values[i])) {
-            guarded = '\'' + values[i];
-            appendField(line_, guarded);
+        if (needsGuard(values[i]) && !isNumber(values[i])) {
+            guarded_.assign(1, '\'').append(values[i]);
+            appendField(pending_, i == 0, guarded_);
         } else {
-            appendField(line_, values[i]);
+            appendField(pending_, i == 0, values[i]);
         }
     }
-    line_ += "\r\n";
-    out_ << line_;
+    pending_ += "\r\n";
+    flush(1 << 16);
+}
+
+void CsvWriter::flush(std::size_t atLeast)
+{
+    if (pending_.size() < atLeast)
+        return;
+    for (std::string_view rest = pending_; !rest.empty();) {
+        const ssize_t written = ::write(out_.get(), rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            cannotWrite();
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    pending_.clear();
 }
 
 void CsvWriter::commit()
 {
-    out_.flush();
-    if (!out_)
+    flush(0);
+    try {
+        finishCopy(out_, partial_);
+    } catch (const std::exception&) {
         cannotWrite();
-    out_.close();
-    if (!out_)
-        cannotWrite();
+    }
     std::error_code error;
     fs::rename(partial_, target_, error);
     if (error)

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #ifndef _WIN32
+#include "store/Fd.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <mntent.h>
@@ -85,22 +87,6 @@ void makeTables(const fs::path& file, bool newFile, SetupReport& report)
 }
 
 #ifndef _WIN32
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string octal(mode_t mode)
 {

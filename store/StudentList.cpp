@@ -16,25 +16,11 @@ namespace store {
 
 namespace {
 
-// Room for any int64 or double in decimal.
-using Digits = std::array<char, 32>;
+using Digits = db::NumberDigits;
 
 std::string_view integerText(std::int64_t value, Digits& digits)
 {
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    return {digits.data(), static_cast<std::size_t>(end - digits.data())};
-}
-
-// The shortest text that reads back as the same number, with a decimal point, so that a real
-// never looks like a whole number.
-std::string_view realText(double value, Digits& digits)
-{
-    char* end = std::to_chars(digits.data(), digits.data() + digits.size() - 2, value).ptr;
-    const std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
-    if (text.find_first_of(".en") == std::string_view::npos) {
-        *end++ = '.';
-        *end++ = '0';
-    }
     return {digits.data(), static_cast<std::size_t>(end - digits.data())};
 }
 
@@ -218,7 +204,7 @@ void StudentList::readAll()
                 break;
             }
             case SQLITE_FLOAT: {
-                const std::string_view text = realText(sqlite3_value_double(value), digits);
+                const std::string_view text = db::realText(sqlite3_value_double(value), digits);
                 rows_.append(Stored::Real, text.data(), text.size());
                 break;
             }
@@ -297,7 +283,7 @@ bool StudentList::reread(std::size_t row)
             value = {Stored::Integer, std::string(integerText(sqlite3_column_int64(statement, i), digits)), 0};
             break;
         case SQLITE_FLOAT:
-            value = {Stored::Real, std::string(realText(sqlite3_column_double(statement, i), digits)), 0};
+            value = {Stored::Real, std::string(db::realText(sqlite3_column_double(statement, i), digits)), 0};
             break;
         case SQLITE_TEXT:
             value = {Stored::Text, std::string(*reader.columnText(i)), 0};

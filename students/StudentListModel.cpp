@@ -92,12 +92,18 @@ bool StudentListModel::writeAll()
     rows.reserve(typed_.size());
     for (const auto& entry : typed_)
         rows.push_back(entry.first);
+    bool all = true;
     for (int row : rows) {
-        // Whoever chose to keep one row unsaved is not asked about the next.
-        if (!writeRow(row))
+        if (writeRow(row))
+            continue;
+        all = false;
+        // Whoever chose to keep one row unsaved is not asked about the next. With nobody there to
+        // ask (the program is being ended), every row is still tried, and each one that could not
+        // be written is told on standard error.
+        if (!gui::unattended())
             return false;
     }
-    return true;
+    return all;
 }
 
 void StudentListModel::close()

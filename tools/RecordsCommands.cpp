@@ -77,7 +77,7 @@ Command addBackup(CLI::App& tool)
                         copy /= store::backupName(store::today());
                     if (!fs::is_directory(copy.parent_path())) {
                         fs::create_directories(copy.parent_path());
-                        store::likeRecordsFile(target, copy.parent_path());
+                        store::likeRecordsFolder(target, copy.parent_path());
                     }
                     store::backUp(target, copy);
                     std::cout << "backup made and checked: " << copy.string() << '\n';

@@ -137,4 +137,24 @@ TEST_F(Backups, RotationKeepsTheLastThirtyDaysAndTheNewestOfEachMonthForAYear)
     EXPECT_EQ(store::latestBackup(folder()), folder() / "kestran-2026-03-14.mdb");
 }
 
+TEST_F(Backups, AClockSetAheadAgesTheHistoryByAWeekAtMost)
+{
+    fs::create_directories(folder());
+    for (sys_days d = sys_days(day1) - days(730); d <= sys_days(day1); d += days(1))
+        std::ofstream(folder() / store::backupName(year_month_day{d}));
+    store::rotateBackups(folder(), day1);
+    std::set<std::string> expected = filesIn(folder());
+
+    // Two log-ins on a clock a year ahead: the history ages as after a week shut and a day of use.
+    today = year_month_day{sys_days(day1) + days(365)};
+    logIn();
+    today = year_month_day{sys_days(day1) + days(366)};
+    logIn();
+    for (const char* gone : {"2026-02-13", "2026-02-14", "2026-02-15", "2026-02-16", "2026-02-17", "2026-02-18",
+                             "2026-02-19", "2026-02-20"})
+        expected.erase(std::string("kestran-") + gone + ".mdb");
+    expected.insert({"kestran-2027-03-14.mdb", "kestran-2027-03-15.mdb"});
+    EXPECT_EQ(filesIn(folder()), expected);
+}
+
 } // namespace

@@ -91,6 +91,28 @@ TEST_F(Shutdown, AnEditTheFileCannotTakeIsReportedOnStandardErrorAndTheProgramSt
     EXPECT_EQ(test::fileBytes(records.file()), before);
 }
 
+// A row kept unsaved earlier does not stop the rows after it from being written at the end.
+TEST_F(Shutdown, EveryPendingRowIsTriedAndEachOneNotWrittenIsReported)
+{
+    records.exec("CREATE TRIGGER no_digits BEFORE UPDATE OF Name ON student WHEN NEW.Name GLOB '*[0-9]*' "
+                 "BEGIN SELECT RAISE(ABORT, 'a name has no digits'); END");
+    auto* grid = test::control<QTableView>(gui::show(gui::ScreenId::Form7), "DataGrid1");
+    QAbstractItemModel* model = grid->model();
+    grid->setCurrentIndex(model->index(0, NameColumn));
+    model->setData(model->index(0, NameColumn), "Ann2");
+    // Leaving the row: the file refuses it, and the user keeps it in the row (the box's last choice).
+    grid->setCurrentIndex(model->index(1, NameColumn));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    model->setData(model->index(1, NameColumn), "Bobby");
+
+    ::testing::internal::CaptureStderr();
+    std::raise(SIGTERM);
+    expectEnded();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Ann"}, {"Bobby"}}));
+    EXPECT_NE(said.find("Your change to student 1 was not saved."), std::string::npos) << said;
+}
+
 // A box waiting for the user when the signal comes is closed as Cancel would close it (the change
 // kept), and the end waits for it to return before unloading the list.
 TEST_F(Shutdown, ABoxOpenWhenTheSignalComesIsClosedFirst)

@@ -229,6 +229,35 @@ TEST_F(Admin, ExportThenImportGivesTheSameRowsForAwkwardValues)
               before);
 }
 
+TEST_F(Admin, ExportWritesRealsExactlyAndRefusesBinaryData)
+{
+    // A file whose fields were typed by another program keeps reals and binary data as they are.
+    records.exec("DROP TABLE student; CREATE TABLE student (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, "
+                 "Duration REAL); INSERT INTO student VALUES (1, 'Asha', 12345678.9), (2, 'Ravi', 0.1), "
+                 "(3, 'Meena', 3.0), (4, 'Omar', -1e-300)");
+    const char* const reals = "SELECT ID, Duration, typeof(Duration) FROM student ORDER BY ID";
+    const Rows before = records.rows(reals);
+    const QString csv = path("students.csv");
+    Outcome result = run({"export", "students", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const std::string text = test::fileBytes(csv.toStdString());
+    for (const char* written : {"\"12345678.9\"", "\"0.1\"", "\"3.0\"", "\"-1e-300\""})
+        EXPECT_NE(text.find(written), std::string::npos) << written << " in " << text;
+    records.exec("DELETE FROM student");
+    result = run({"import", "students", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(records.rows(reals), before);
+
+    fs::remove(csv.toStdString());
+    records.exec("INSERT INTO student VALUES (9, 'Tara', x'00ff')");
+    result = run({"export", "students", csv});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("the student with ID 9 has binary data in its field Duration"), std::string::npos)
+        << result.out;
+    EXPECT_FALSE(fs::exists(csv.toStdString()));
+    EXPECT_FALSE(fs::exists(csv.toStdString() + ".partial")) << "nothing is left behind";
+}
+
 TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
 {
     const Rows before = records.rows(allStudents);
