@@ -6,7 +6,13 @@
 //   paging       Ctrl+End, Ctrl+Home, Page Down and the bar's buttons through the grid, each
 //                step painted, at 1 000 and at 1 000 000 students;
 //   memory       the peak and the held resident memory of a fresh process that opens the list,
-//                less that of one opening it on an empty table, against the table's text bytes.
+//                less that of one opening it on an empty table, against the table's text bytes;
+//   sort         a click on a heading until the sorted grid is painted, by Name and by Course in
+//                turn, at 100 000 students; sort_floor the same fields' values (as QStrings) sorted
+//                with std::sort over the collator's sort keys;
+//   find         each keystroke in the find bar until the grid of the rows found is painted, at
+//                100 000 students; find_floor a plain substring scan of the same text for the same
+//                texts; find_first Ctrl+F and the first keystroke, which folds the text once.
 // Times are taken by the process's CPU clock (Qt scales pictures on threads of its own) and by
 // the wall clock; the summary at the end gives the ratios the list is held to.
 #include "db/DataSource.h"
@@ -18,9 +24,14 @@
 #include "store/StudentList.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlTableModel>
@@ -30,11 +41,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -281,6 +294,138 @@ void paging(benchmark::State& state)
     unloadList();
 }
 
+// The heading of a field, as a user clicks it.
+void clickHeading(QTableView* grid, int column)
+{
+    QHeaderView* headings = grid->horizontalHeader();
+    QTest::mouseClick(
+        headings->viewport(), Qt::LeftButton, {},
+        QPoint(headings->sectionViewportPosition(column) + headings->sectionSize(column) / 2, headings->height() / 2));
+    QCoreApplication::processEvents();
+}
+
+// The fields a sort takes in turn, so that no sort starts from rows sorted its own way.
+constexpr std::array<int, 2> sortedFields{1, 7}; // Name, Course
+
+void sort(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    gui::Screen* list = showList();
+    auto* grid = list->findChild<QTableView*>("DataGrid1");
+    std::size_t turn = 0;
+    for (auto _ : state)
+        clickHeading(grid, sortedFields[turn++ % sortedFields.size()]);
+    unloadList();
+}
+
+// The same values as the list's QStrings, their keys made by the same collator (the user's
+// language, numbers by value) and std::sort over them: the least a sort by the user's language
+// can do.
+void sortFloor(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    store::StudentList list;
+    list.open();
+    list.close();
+    std::array<std::vector<QString>, sortedFields.size()> values;
+    for (std::size_t field = 0; field < sortedFields.size(); ++field) {
+        for (std::size_t row = 0; row < list.rows().rowCount(); ++row) {
+            const std::string_view text = list.rows().cell(row, static_cast<std::size_t>(sortedFields[field])).text;
+            values[field].push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+    }
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::vector<QString>& strings = values[turn++ % values.size()];
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(strings.size());
+        for (const QString& text : strings)
+            keys.push_back(collator.sortKey(text));
+        std::vector<int> order(strings.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+            return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+
+// Typed after an "s" already in the find bar, then taken back: ten keystrokes, each narrowing
+// or widening the rows found.
+const std::array<const char*, 10> findTexts{"sh", "sha", "shar", "sharm", "sharma", "sharm", "shar", "sha", "sh", "s"};
+
+void find(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    gui::Screen* list = showList();
+    auto* entry = list->findChild<QLineEdit*>("FindText");
+    list->findChild<QAction*>("Find")->trigger();
+    QTest::keyClick(entry, Qt::Key_S);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        for (const char* letter : {"h", "a", "r", "m", "a"}) {
+            QTest::keyClicks(entry, letter);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(entry, Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+        }
+    }
+    state.counters["keystrokes"] = static_cast<double>(findTexts.size());
+    unloadList();
+}
+
+// The same ten texts found in the values as they are, with a plain substring scan of each
+// value: no folding of case or accents, no grid.
+void findFloor(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    store::StudentList list;
+    list.open();
+    list.close();
+    const store::StudentRows& rows = list.rows();
+    for (auto _ : state) {
+        for (const char* text : findTexts) {
+            const std::string_view needle(text);
+            std::size_t found = 0;
+            for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+                for (std::size_t field = 0; field < rows.fields().size(); ++field) {
+                    if (rows.cell(row, field).text.find(needle) != std::string_view::npos) {
+                        ++found;
+                        break;
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.counters["keystrokes"] = static_cast<double>(findTexts.size());
+}
+
+void findFirst(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    gui::Screen* list = showList();
+    auto* entry = list->findChild<QLineEdit*>("FindText");
+    auto* open = list->findChild<QAction*>("Find");
+    for (auto _ : state) {
+        open->trigger();
+        QTest::keyClick(entry, Qt::Key_S);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        QTest::keyClick(entry, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    unloadList();
+}
+
 // A number of kilobytes from /proc/self/status ("VmHWM", the peak resident memory since the
 // program started or since the peak was last reset; "VmRSS", the resident memory now).
 long statusKb(const std::string& name)
@@ -371,6 +516,11 @@ void registerAll()
     }
     add("qsqlmodel", qsqlmodel)->Arg(1000)->Arg(100000);
     add("paging", paging)->Arg(1000)->Arg(1000000);
+    add("sort", sort)->Arg(100000);
+    add("sort_floor", sortFloor)->Arg(100000);
+    add("find", find)->Arg(100000);
+    add("find_floor", findFloor)->Arg(100000);
+    add("find_first", findFirst)->Arg(100000);
     auto* b = add("memory", memory)->Iterations(1);
     for (int size : sizes)
         b->Arg(size);
@@ -419,8 +569,21 @@ public:
                         c["empty_window_peak_mb"], c["load_peak_per_text"], c["load_held_per_text"],
                         c["store_peak_per_text"]);
         }
+        const Time sorted = times_[{"sort", 100000}], sortFloor = times_[{"sort_floor", 100000}];
+        std::printf("\nsort ms at 100 000 students: list %.2f/%.2f, std::sort over the collator's keys %.2f/%.2f, "
+                    "ratio %.2f/%.2f\n",
+                    sorted.cpu, sorted.wall, sortFloor.cpu, sortFloor.wall, sorted.cpu / sortFloor.cpu,
+                    sorted.wall / sortFloor.wall);
+        const Time found = times_[{"find", 100000}], findFloor = times_[{"find_floor", 100000}],
+                   first = times_[{"find_first", 100000}];
+        const double keys = static_cast<double>(findTexts.size());
+        std::printf("find ms a keystroke at 100 000 students: list %.2f/%.2f, substring scan %.2f/%.2f, ratio "
+                    "%.2f/%.2f; Ctrl+F and the first keystroke %.2f/%.2f\n",
+                    found.cpu / keys, found.wall / keys, findFloor.cpu / keys, findFloor.wall / keys,
+                    found.cpu / findFloor.cpu, found.wall / findFloor.wall, first.cpu, first.wall);
         std::printf("Goals: list/floor <= 1.2 at 100 000 and 1 000 000 (whole window painted); load peak/text <= "
-                    "1.5; paging ratio about 1.\n");
+                    "1.5; paging ratio about 1; sort within 2x std::sort over the keys; each find keystroke "
+                    "within 50 ms.\n");
     }
 
 private:

@@ -9,7 +9,7 @@ kestran_packages() {
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy
-                        file desktop-file-utils appstream) ;;
+                        file desktop-file-utils appstream poppler-utils) ;;
             bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
             icons) pkgs+=(librsvg2-bin) ;;
         esac

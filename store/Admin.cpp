@@ -7,10 +7,10 @@
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "store/Backup.h"
+#include "store/Csv.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
 
-#include <csv.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
@@ -307,67 +307,6 @@ bool isUtf8(std::string_view text)
     return true;
 }
 
-// Texts a spreadsheet would run as a formula, and the apostrophe that keeps them text.
-bool needsGuard(std::string_view text)
-{
-    return !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
-}
-
-std::string csvField(const std::string& text)
-{
-    std::string out(text.size() * 2 + 2, '\0');
-    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
-    return out;
-}
-
-struct CsvRecord {
-    std::size_t line;
-    std::vector<std::string> fields;
-};
-
-// The records of a CSV text, each with the line it starts on. Unquoted fields keep their
-// spaces, as RFC 4180 has it.
-std::vector<CsvRecord> parseCsv(std::string_view text)
-{
-    struct State {
-        std::vector<CsvRecord> records;
-        std::vector<std::string> fields;
-        std::size_t line = 1;
-        std::size_t recordLine = 1;
-        bool inRecord = false;
-    } state;
-    const auto onField = [](void* data, std::size_t size, void* out) {
-        auto& s = *static_cast<State*>(out);
-        if (!s.inRecord) {
-            s.inRecord = true;
-            s.recordLine = s.line;
-        }
-        s.fields.emplace_back(static_cast<const char*>(data), size);
-    };
-    const auto onRecord = [](int, void* out) {
-        auto& s = *static_cast<State*>(out);
-        s.records.push_back({s.recordLine, std::move(s.fields)});
-        s.fields.clear();
-        s.inRecord = false;
-    };
-    csv_parser parser{};
-    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-    csv_set_space_func(&parser, [](unsigned char) { return 0; });
-    csv_set_blk_size(&parser, 1 << 16);
-    const std::unique_ptr<csv_parser, decltype(&csv_free)> owner(&parser, &csv_free);
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-        if (csv_parse(&parser, text.data(), end, onField, onRecord, &state) != end)
-            throw std::runtime_error("line " + std::to_string(state.line) + ": not CSV (" +
-                                     csv_strerror(csv_error(&parser)) + ")");
-        text.remove_prefix(end);
-        ++state.line;
-    }
-    if (csv_fini(&parser, onField, onRecord, &state) != 0)
-        throw std::runtime_error("line " + std::to_string(state.recordLine) + ": a quoted field is never closed");
-    return state.records;
-}
-
 } // namespace
 
 CheckReport checkRecords(const fs::path& file)
@@ -498,70 +437,30 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     if (fields.empty())
         throw db::Error("no such table: " + std::string(kind.table), SQLITE_ERROR);
 
-    // Written under a name of its own beside the file, and renamed into place once whole. What an
-    // export that was stopped left at that name goes first: the file is made anew, for this export
-    // alone, and is the records file's owner's and group's before anything is in it (it holds the
-    // same personal data).
-    const fs::path partial = csv.string() + ".partial";
-    removeLeftover(partial);
-    const Fd out = newCopyFile(file, partial);
-    if (!out)
-        throw std::runtime_error(csv.string() + ": cannot be written");
+    // It holds the same personal data as the records file.
+    CsvWriter writer(csv, fields, file);
+    const int idColumn = static_cast<int>(
+        std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return db::sameName(f, "ID"); }) -
+        fields.begin());
+    db::Statement reader(connection.handle(),
+                         "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(kind.table) + " ORDER BY ID");
     std::int64_t rows = 0;
-    try {
-        std::string text;
-        const auto write = [&](std::size_t keep) {
-            if (text.size() < keep)
-                return;
-            for (std::string_view rest = text; !rest.empty();) {
-                const ssize_t written = ::write(out.get(), rest.data(), rest.size());
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0)
-                    throw std::runtime_error(csv.string() + ": cannot be written");
-                rest.remove_prefix(static_cast<std::size_t>(written));
-            }
-            text.clear();
-        };
-        // The byte order mark tells a spreadsheet the text is UTF-8.
-        text = "\xEF\xBB\xBF";
-        std::string line;
-        for (const std::string& field : fields)
-            line += (line.empty() ? "" : ",") + csvField(field);
-        text += line + "\r\n";
-        const int idColumn = static_cast<int>(
-            std::find_if(fields.begin(), fields.end(), [](const std::string& f) { return db::sameName(f, "ID"); }) -
-            fields.begin());
-        db::Statement reader(connection.handle(),
-                             "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(kind.table) +
-                                 " ORDER BY ID");
-        while (reader.step()) {
-            line.clear();
-            for (int i = 0; i < reader.columnCount(); ++i) {
-                // A spreadsheet would change binary data, and import would read it back as text.
-                if (sqlite3_column_type(reader.handle(), i) == SQLITE_BLOB)
-                    throw std::runtime_error("the " + std::string(kind.table) + " with ID " +
-                                             db::toText(reader.column(idColumn)) + " has binary data in its field " +
-                                             fields[static_cast<std::size_t>(i)] +
-                                             ", which a CSV file cannot hold: nothing was written");
-                const db::Value value = reader.column(i);
-                std::string field = db::toText(value);
-                // A number, negative or not, is never a formula.
-                if (std::holds_alternative<std::string>(value) && needsGuard(field))
-                    field.insert(0, 1, '\'');
-                line += (i == 0 ? "" : ",") + csvField(field);
-            }
-            text += line + "\r\n";
-            write(1 << 16);
-            ++rows;
+    std::vector<std::string> values;
+    while (reader.step()) {
+        values.clear();
+        for (int i = 0; i < reader.columnCount(); ++i) {
+            // A spreadsheet would change binary data, and import would read it back as text.
+            if (sqlite3_column_type(reader.handle(), i) == SQLITE_BLOB)
+                throw std::runtime_error("the " + std::string(kind.table) + " with ID " +
+                                         db::toText(reader.column(idColumn)) + " has binary data in its field " +
+                                         fields[static_cast<std::size_t>(i)] +
+                                         ", which a CSV file cannot hold: nothing was written");
+            values.push_back(db::toText(reader.column(i)));
         }
-        write(0);
-        finishCopy(out, partial);
-        fs::rename(partial, csv);
-    } catch (...) {
-        ::unlink(partial.c_str());
-        throw;
+        writer.writeRow(values);
+        ++rows;
     }
+    writer.commit();
     return rows;
 }
 

@@ -141,6 +141,8 @@ public:
     const std::vector<std::string>& fields() const { return fields_; }
     std::size_t rowCount() const { return fields_.empty() ? 0 : ends_.size() / fields_.size(); }
     Cell cell(std::size_t row, std::size_t field) const;
+    // The text of every value as read, rows rewritten since aside.
+    std::size_t textBytes() const { return text_.size(); }
 
 private:
     friend class StudentList;

@@ -2,21 +2,37 @@
 
 #include "ui_Form7.h"
 
+#include "gui/Dialogs.h"
+#include "gui/FindBar.h"
 #include "gui/MessageBox.h"
+#include "store/ConnectionStrings.h"
+#include "store/Csv.h"
 #include "store/Failure.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,6 +135,24 @@ private:
     mutable QSize hint_;
 };
 
+// The grid's horizontal scroll bar, as tall as the find bar beside it while that shows: the strip
+// at the foot of the grid is as tall as this bar's hint, and the find entry needs the room.
+class FootScrollBar : public QScrollBar {
+public:
+    explicit FootScrollBar(const QWidget* beside) : QScrollBar(Qt::Horizontal), beside_(beside) {}
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollBar::sizeHint();
+        if (!beside_->isHidden())
+            hint.setHeight(std::max(hint.height(), beside_->sizeHint().height()));
+        return hint;
+    }
+
+private:
+    const QWidget* beside_;
+};
+
 QString listed(const QList<StudentListModel::NotWritten::Field>& fields,
                QString StudentListModel::NotWritten::Field::*value)
 {
@@ -137,6 +171,9 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     model_ = new StudentListModel(this);
     ui->DataGrid1->setModel(model_);
     ui->DataGrid1->setVerticalHeader(new RowSelector(ui->DataGrid1->verticalHeader()));
+    // A row is one line high: a value too long for its column shows its start and "…", not its
+    // first word wrapped away.
+    ui->DataGrid1->setWordWrap(false);
     ui->DataGrid1->setItemDelegate(new CellEditor(ui->DataGrid1, [this](std::size_t size) { refuseBinaryEdit(size); }));
     connect(model_, &StudentListModel::loadFailed, this,
             [](const db::Error& error) { gui::reportStoreFailure(error); });
@@ -149,6 +186,50 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     connect(ui->Adodc1, &gui::DataControl::moveNext, this, [this] { moveTo(ui->DataGrid1->currentIndex().row() + 1); });
     connect(ui->Adodc1, &gui::DataControl::moveLast, this, [this] { moveTo(model_->rowCount() - 1); });
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+
+    // A click on a heading sorts by its field. It does not select the column, as a table view
+    // otherwise does, because that would move the current row to the top of the page.
+    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
+    disconnect(headings, &QHeaderView::sectionPressed, ui->DataGrid1, nullptr);
+    disconnect(headings, &QHeaderView::sectionEntered, ui->DataGrid1, nullptr);
+    headings->setSectionsClickable(true);
+    headings->setSortIndicatorShown(true);
+    headings->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(headings, &QHeaderView::sortIndicatorChanged, this, &Form7::sortBy);
+
+    // The find bar sits at the foot of the grid, beside its horizontal scroll bar, and only while
+    // the user finds: otherwise the screen is as designed.
+    findBar_ = new gui::FindBar;
+    ui->DataGrid1->setHorizontalScrollBar(new FootScrollBar(findBar_));
+    ui->DataGrid1->addScrollBarWidget(findBar_, Qt::AlignLeft);
+    findBar_->hide();
+    connect(findBar_, &gui::FindBar::textChanged, this, &Form7::find);
+    connect(findBar_, &gui::FindBar::closeAsked, this, &Form7::closeFind);
+
+    auto* findAction = new QAction(tr("Find…"), this);
+    findAction->setObjectName("Find");
+    findAction->setShortcut(QKeySequence::Find);
+    addAction(findAction);
+    connect(findAction, &QAction::triggered, this, &Form7::openFind);
+    auto* csvAction = new QAction(tr("Export to CSV…"), this);
+    csvAction->setObjectName("ExportCsv");
+    connect(csvAction, &QAction::triggered, this, &Form7::exportCsv);
+    auto* printAction = new QAction(tr("Print…"), this);
+    printAction->setObjectName("Print");
+    connect(printAction, &QAction::triggered, this, &Form7::print);
+    auto* pdfAction = new QAction(tr("Export to PDF…"), this);
+    pdfAction->setObjectName("ExportPdf");
+    connect(pdfAction, &QAction::triggered, this, &Form7::exportPdf);
+    menu_ = new QMenu(this);
+    menu_->setObjectName("GridMenu");
+    menu_->addAction(findAction);
+    menu_->addSeparator();
+    menu_->addAction(csvAction);
+    menu_->addAction(printAction);
+    menu_->addAction(pdfAction);
+    ui->DataGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->DataGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(ui->DataGrid1->viewport()->mapToGlobal(at)); });
 }
 
 Form7::~Form7() = default;
@@ -156,12 +237,111 @@ Form7::~Form7() = default;
 void Form7::Form_Load()
 {
     model_->load();
-    // Each column as wide as its heading: sizing to the cells would lay out a thousand rows of
-    // text before the screen could show. The user widens a column with the mouse.
-    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
-    for (int column = 0; column < headings->count(); ++column)
-        headings->resizeSection(column, headings->sectionSizeHint(column));
+    sizeColumns();
     moveTo(0);
+}
+
+void Form7::sizeColumns()
+{
+    QTableView* grid = ui->DataGrid1;
+    grid->ensurePolished();
+    QHeaderView* headings = grid->horizontalHeader();
+    const int columns = model_->columnCount();
+    const int rows = model_->rowCount();
+    if (columns == 0)
+        return;
+
+    // The grid's room as the screen will show it, before it is shown.
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int frame = grid->frameWidth();
+    const int pageHeight = grid->height() - 2 * frame - headings->sizeHint().height();
+    const int scrollBar =
+        rows * rowHeight > pageHeight ? grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) : 0;
+    const int room = grid->width() - 2 * frame - grid->verticalHeader()->sizeHint().width() - scrollBar;
+
+    // What the first page (the partly shown row included) needs, and what a sample spread over
+    // the rest asks for besides: a few hundred values measured, whatever the number of rows.
+    const int pageRows = std::min(rows, std::max(1, (pageHeight + rowHeight - 1) / rowHeight));
+    constexpr int spread = 40;
+    std::vector<int> sample;
+    if (const int rest = rows - pageRows; rest > 0) {
+        for (int i = 0; i < std::min(rest, spread); ++i)
+            sample.push_back(pageRows + static_cast<int>(static_cast<long long>(rest) * i / std::min(rest, spread)));
+    }
+    // A cell's width is its text's and the style's margins around it. The margins are asked of
+    // the cells' delegate on the first rows of each column (the most any of them gives: a text of
+    // several lines measures less than its width); each text is then measured by the font alone,
+    // a fraction of the cost of a delegate's measure through the grid's style sheet.
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const auto textOf = [this](int row, int column) { return model_->index(row, column).data().toString(); };
+    const auto widest = [&](int column, const std::vector<int>& rowsOf) {
+        int width = 0;
+        for (int row : rowsOf)
+            width = std::max(width, metrics.horizontalAdvance(textOf(row, column)));
+        return width;
+    };
+    std::vector<int> firstPage(static_cast<std::size_t>(pageRows));
+    std::iota(firstPage.begin(), firstPage.end(), 0);
+    std::vector<int> page;
+    std::vector<int> wanted;
+    for (int column = 0; column < columns; ++column) {
+        int margin = 0;
+        for (int row = 0; row < std::min(rows, 3); ++row)
+            margin = std::max(margin,
+                              grid->sizeHintForIndex(model_->index(row, column)).width() -
+                                  metrics.horizontalAdvance(textOf(row, column)) + gridLine);
+        page.push_back(std::max(headings->sectionSizeHint(column), widest(column, firstPage) + margin));
+        wanted.push_back(std::max(page.back(), widest(column, sample) + margin));
+    }
+
+    // A column whose values run longer than a third of the room gets what the others leave, so
+    // that one long address does not push the rest of the row out of sight; the user widens it to
+    // read the address whole.
+    const int third = room / 3;
+    const auto limitLongOnes = [&](std::vector<int>& widths) {
+        int others = 0;
+        int longOnes = 0;
+        for (int width : widths)
+            (width > third ? longOnes : others) += width;
+        if (longOnes == 0)
+            return;
+        const int left = std::max(room - others, 0);
+        for (std::size_t column = 0; column < widths.size(); ++column) {
+            if (widths[column] <= third)
+                continue;
+            const int share = static_cast<int>(static_cast<long long>(left) * widths[column] / longOnes);
+            widths[column] = std::max(headings->sectionSizeHint(static_cast<int>(column)),
+                                      std::min(widths[column], std::max(share, room / 6)));
+        }
+    };
+    limitLongOnes(page);
+    limitLongOnes(wanted);
+    for (std::size_t column = 0; column < wanted.size(); ++column)
+        wanted[column] = std::max(wanted[column], page[column]);
+
+    // The first page whole comes first; the sample's longer values have what room is left, and
+    // any room still left goes to every column in proportion. A first page wider than the grid
+    // scrolls sideways: nothing on it is cut.
+    std::vector<int> widths = page;
+    const auto sum = [](const std::vector<int>& of) { return std::accumulate(of.begin(), of.end(), 0); };
+    if (const int more = sum(wanted) - sum(page), left = room - sum(page); more > 0 && left > 0) {
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            widths[column] +=
+                static_cast<int>(static_cast<long long>(std::min(left, more)) * (wanted[column] - page[column]) / more);
+    }
+    const int total = sum(widths);
+    if (const int spare = room - total; spare > 0) {
+        int given = 0;
+        for (int& width : widths) {
+            const int share = static_cast<int>(static_cast<long long>(spare) * width / total);
+            width += share;
+            given += share;
+        }
+        widths.back() += spare - given;
+    }
+    for (int column = 0; column < columns; ++column)
+        headings->resizeSection(column, widths[static_cast<std::size_t>(column)]);
 }
 
 void Form7::Command1_Click()
@@ -183,6 +363,172 @@ void Form7::moveTo(int row)
         model_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
 }
 
+void Form7::keepCurrentRow(int column)
+{
+    QTableView* grid = ui->DataGrid1;
+    if (!grid->currentIndex().isValid()) {
+        if (model_->rowCount() == 0) {
+            // Nothing shown: no row is current, and the one that was is left (and written).
+            model_->setCurrentRow(-1);
+            return;
+        }
+        grid->setCurrentIndex(model_->index(0, std::max(column, 0)));
+    }
+    grid->scrollTo(grid->currentIndex());
+}
+
+void Form7::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0)
+        return;
+    // A change still pending in the current row is written first, as leaving the row would.
+    commitEditor();
+    model_->writeCurrent();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    model_->sort(column, order);
+    QGuiApplication::restoreOverrideCursor();
+    keepCurrentRow(ui->DataGrid1->currentIndex().column());
+}
+
+void Form7::openFind()
+{
+    findBar_->open();
+    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui->DataGrid1->scrollTo(ui->DataGrid1->currentIndex());
+}
+
+void Form7::find(const QString& text)
+{
+    commitEditor();
+    const int column = ui->DataGrid1->currentIndex().column();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    model_->find(text);
+    QGuiApplication::restoreOverrideCursor();
+    keepCurrentRow(column);
+    findBar_->setMatches(model_->rowCount());
+}
+
+void Form7::closeFind()
+{
+    const int column = ui->DataGrid1->currentIndex().column();
+    findBar_->hide();
+    // The next Ctrl+F starts afresh, as the rows do now.
+    findBar_->clear();
+    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    model_->endFind();
+    keepCurrentRow(column);
+    ui->DataGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form7::keyPressEvent(QKeyEvent* event)
+{
+    // Escape from the grid (no cell open) or from "Cancel" closes the find bar too.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && findBar_->isVisible()) {
+        closeFind();
+        return;
+    }
+    gui::Screen::keyPressEvent(event);
+}
+
+bool Form7::isRecordsFile(const QString& path)
+{
+    std::error_code error;
+    if (!std::filesystem::equivalent(QFile::encodeName(path).toStdString(), store::recordsFilePath(), error))
+        return false;
+    gui::msgBox("The list cannot be saved over the records file " + path + ". Choose another name.",
+                gui::BoxKind::Warning, "Export");
+    return true;
+}
+
+void Form7::exportCsv()
+{
+    commitEditor();
+    const QString path = gui::askSaveFile(this, tr("Export to CSV"), QStringLiteral("students.csv"),
+                                          tr("CSV files (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty() || isRecordsFile(path))
+        return;
+    const int rows = model_->rowCount();
+    const int columns = model_->columnCount();
+    std::vector<std::string> values;
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+        values.push_back(model_->headerData(column, Qt::Horizontal).toString().toStdString());
+    try {
+        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values);
+        gui::LongWork work(this, tr("Exporting the list to %1").arg(path), rows);
+        for (int row = 0; row < rows; ++row) {
+            values.clear();
+            for (int column = 0; column < columns; ++column)
+                values.push_back(model_->index(row, column).data().toString().toStdString());
+            writer.writeRow(values);
+            // A cancelled export leaves no file behind.
+            if (!work.step(row + 1))
+                return;
+        }
+        writer.commit();
+    } catch (const std::exception& error) {
+        gui::msgBox("The list could not be exported to " + path +
+                        ". Check that the folder exists and can be "
+                        "written to, and that the disk has room.\n\nDetails: " +
+                        QString::fromUtf8(error.what()),
+                    gui::BoxKind::Error, "Export");
+    }
+}
+
+gui::Printed Form7::printList(QPrinter& printer)
+{
+    gui::PrintedTable table;
+    QHeaderView* headings = ui->DataGrid1->horizontalHeader();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        table.headings << model_->headerData(column, Qt::Horizontal).toString();
+        table.widths << headings->sectionSize(column);
+    }
+    table.rows = model_->rowCount();
+    table.text = [this](int row, int column) { return model_->index(row, column).data().toString(); };
+    table.font = ui->DataGrid1->font();
+    gui::LongWork work(this, tr("Printing the list"), table.rows);
+    return gui::printTable(printer, table, [&work](int rows) { return work.step(rows); });
+}
+
+void Form7::print()
+{
+    commitEditor();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(tr("All Student's Record"));
+    if (!gui::askPrinter(printer, this))
+        return;
+    if (printList(printer) == gui::Printed::Failed)
+        gui::msgBox("The list could not be printed: the printer could not be started.", gui::BoxKind::Error, "Print");
+}
+
+void Form7::exportPdf()
+{
+    commitEditor();
+    const QString path = gui::askSaveFile(this, tr("Export to PDF"), QStringLiteral("students.pdf"),
+                                          tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
+    if (path.isEmpty() || isRecordsFile(path))
+        return;
+    // Written beside its place and put there when whole, as the CSV export is.
+    const QString partial = path + ".partial";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(tr("All Student's Record"));
+    const gui::Printed printed = printList(printer);
+    std::error_code error;
+    if (printed == gui::Printed::Done)
+        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (printed != gui::Printed::Done || error)
+        QFile::remove(partial);
+    if (printed == gui::Printed::Failed || error)
+        gui::msgBox("The list could not be exported to " + path +
+                        ". Check that the folder exists and can be "
+                        "written to, and that the disk has room.",
+                    gui::BoxKind::Error, "Export");
+}
+
 void Form7::commitEditor()
 {
     // The open editor is the current cell's index widget (the grid has no others).
@@ -202,6 +548,9 @@ void Form7::closeEvent(QCloseEvent* event)
     // take keeps the screen up while the user wants it kept. When the system ends the program,
     // nobody is there to choose, and the reason goes to standard error instead.
     commitEditor();
+    // A long export or print stops with the screen.
+    for (QProgressDialog* work : findChildren<QProgressDialog*>())
+        work->cancel();
     closing_ = true;
     const bool written = model_->writeAll();
     closing_ = false;

@@ -3,16 +3,30 @@
 // menu. Cells can be edited; a changed row is written back when the current row leaves it, and
 // at the latest when the screen is unloaded. Whatever the records file refuses stays on the
 // screen until the user chooses to drop it.
+//
+// As in any grid of records, a click on a heading sorts the rows by that field (a second click
+// the other way), Ctrl+F opens a find bar at the foot of the grid that narrows the rows to those
+// holding what is typed, and the grid's context menu exports the rows as shown to a CSV file,
+// prints them or exports them to a PDF file. The current row stays with its student through all
+// of it.
 #pragma once
 
 #include "gui/Screens.h"
+#include "gui/TablePrint.h"
 #include "students/StudentListModel.h"
 
 #include <cstddef>
 #include <memory>
 
+class QMenu;
+class QPrinter;
+
 namespace Ui {
 class Form7;
+}
+
+namespace gui {
+class FindBar;
 }
 
 class Form7 : public gui::Screen {
@@ -29,8 +43,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Each column as wide as its heading and the values of the first page and of a sample of the
+    // rest, the grid's spare width shared out among them.
+    void sizeColumns();
+    void sortBy(int column, Qt::SortOrder order);
+    void openFind();
+    void find(const QString& text);
+    void closeFind();
+    // After the rows were rearranged: the grid shows the current row, or makes the first row
+    // current where its student is no longer shown.
+    void keepCurrentRow(int column);
+    void exportCsv();
+    void print();
+    void exportPdf();
+    gui::Printed printList(QPrinter& printer);
+    bool isRecordsFile(const QString& path);
     void moveTo(int row);
     // Takes in a cell still being typed, without moving the current row.
     void commitEditor();
@@ -39,5 +69,7 @@ private:
 
     std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
+    gui::FindBar* findBar_;
+    QMenu* menu_;
     bool closing_ = false;
 };

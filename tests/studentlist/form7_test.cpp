@@ -1,21 +1,17 @@
 // The student list screen: the grid over the student table, the navigation bar on the grid's
 // current row, edits written back when the row is left, and what the user is told when the
 // file refuses or someone else got there first.
+#include "StudentListScreen.h"
+
 #include "Boxes.h"
 #include "Faults.h"
-#include "ScreenTest.h"
 
 #include "db/Connection.h"
 #include "gui/DataControl.h"
-#include "gui/Screens.h"
-#include "students/Form7.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
-#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -23,57 +19,13 @@
 
 namespace {
 
+using test::answers;
+using test::conflict;
+using test::expectNotSavedBox;
+using test::NameColumn;
 using test::Rows;
-
-const QStringList studentFields{"ID",        "Name",     "Father_name", "Mother_name", "Gender",
-                                "Mobile_no", "Email_id", "Course",      "Duration",    "Address"};
-constexpr int NameColumn = 1;
-const QString conflict =
-    "The row was changed or deleted by someone else since the list was loaded; your change was not saved.";
-
-class StudentListScreen : public test::ScreenTest {
-protected:
-    void admit(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names)
-            records.exec("INSERT INTO student (Name, Course) VALUES ('" + name + "', 'Art')");
-    }
-    Form7* open()
-    {
-        gui::show(gui::ScreenId::Form7);
-        return gui::loaded<Form7>(gui::ScreenId::Form7);
-    }
-    static QTableView* grid(Form7* form) { return test::control<QTableView>(form, "DataGrid1"); }
-    static QAbstractItemModel* model(Form7* form) { return grid(form)->model(); }
-    static QString cell(Form7* form, int row, int column) { return model(form)->index(row, column).data().toString(); }
-    static QStringList headings(Form7* form)
-    {
-        QStringList all;
-        for (int column = 0; column < model(form)->columnCount(); ++column)
-            all << model(form)->headerData(column, Qt::Horizontal).toString();
-        return all;
-    }
-    static int currentRow(Form7* form) { return grid(form)->currentIndex().row(); }
-    static void clickBar(Form7* form, const char* button)
-    {
-        QTest::mouseClick(test::control<QWidget>(form, "Adodc1")->findChild<QAbstractButton*>(button), Qt::LeftButton);
-    }
-    // Types into a cell of the grid and leaves its editor open, as a user still typing would.
-    static void typeInCell(Form7* form, int row, int column, const QString& text)
-    {
-        QTableView* view = grid(form);
-        const QModelIndex index = view->model()->index(row, column);
-        view->setCurrentIndex(index);
-        view->edit(index);
-        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
-        ASSERT_NE(editor, nullptr) << "no editor on row " << row;
-        editor->selectAll();
-        editor->del();
-        // Key by key with the text each key gives, so that letters beyond ASCII are typed too.
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-};
+using test::studentFields;
+using test::StudentListScreen;
 
 TEST_F(StudentListScreen, AnEmptyTableShowsItsHeadingsAndNoRows)
 {
@@ -296,29 +248,6 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
         EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), c.fileAfter) << "nothing written at unload";
         EXPECT_TRUE(boxes.boxes().empty());
     }
-}
-
-// The box about a row the file did not take: which student, the file's reason, and the choices.
-void expectNotSavedBox(const test::Box& box, const QString& reason, bool closing)
-{
-    EXPECT_EQ(box.title, "Record Not Saved");
-    EXPECT_EQ(box.kind, gui::BoxKind::Error);
-    EXPECT_TRUE(box.prompt.startsWith("Your change to student 1 was not saved.\n")) << box.prompt.toStdString();
-    EXPECT_TRUE(box.prompt.contains(reason)) << box.prompt.toStdString();
-    EXPECT_TRUE(box.prompt.contains(closing ? "or Cancel to stay on the list.\n\n"
-                                            : "or Cancel to keep it in the row and save it later.\n\n"))
-        << box.prompt.toStdString();
-    EXPECT_TRUE(test::detailLine(box.prompt).contains(reason))
-        << "the store's words last: " << box.prompt.toStdString();
-    EXPECT_EQ(box.choices,
-              (QList<gui::BoxChoice>{gui::BoxChoice::Retry, gui::BoxChoice::Discard, gui::BoxChoice::Cancel}));
-}
-
-// Answers the boxes in turn with the given choices.
-std::function<gui::BoxChoice(const test::Box&)> answers(std::vector<gui::BoxChoice> choices)
-{
-    return
-        [choices = std::move(choices), next = std::size_t{0}](const test::Box&) mutable { return choices.at(next++); };
 }
 
 TEST_F(StudentListScreen, ARowTheFileRefusesKeepsWhatWasTypedUntilTheUserChooses)

@@ -1,0 +1,70 @@
+// CSV files as spreadsheets read them (RFC 4180, UTF-8), written whole or not at all, and read
+// back: the administrator's export and import and the list's export share them, so that every
+// CSV file the programs make has one format.
+#pragma once
+
+#include "store/Fd.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// A CSV file of records: a byte order mark (it tells a spreadsheet the text is UTF-8), a header
+// row of the field names, then a row per record; every field quoted, lines ended by CR LF. A
+// text that a spreadsheet would take for a formula (it starts with =, +, -, @, a tab or a carriage
+// return) or one that starts with an apostrophe gets an apostrophe before it, which the
+// spreadsheet shows as text and the import takes off again; a number (a decimal, negative or
+// not, with or without an exponent) is never a formula and is written as it is.
+//
+// The rows go to a file made anew beside the target (its name with ".partial" added; what a
+// stopped export left there goes first), never through a symbolic link, which takes the
+// target's place only at commit(), once it is known to be the file written: a failure or a
+// cancelled export leaves no half-written file and any older file of that name as it was. Every
+// failure is a std::runtime_error naming the file.
+class CsvWriter {
+public:
+    // A file of the user's, made as any new file of theirs is.
+    CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields);
+    // A file that holds what the records file holds: its owner, group and mode are the records
+    // file's from the start.
+    CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields,
+              const std::filesystem::path& records);
+    // Without a commit, the partial file is removed.
+    ~CsvWriter();
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    // One value per field, UTF-8.
+    void writeRow(const std::vector<std::string>& values);
+    void commit();
+
+private:
+    CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields,
+              const std::filesystem::path* records);
+    void flush(std::size_t atLeast);
+    [[noreturn]] void cannotWrite() const;
+
+    std::filesystem::path target_;
+    std::filesystem::path partial_;
+    Fd out_;
+    std::string pending_;
+    std::string guarded_;
+    bool committed_ = false;
+};
+
+// One record of a CSV text, with the line it starts on.
+struct CsvRecord {
+    std::size_t line;
+    std::vector<std::string> fields;
+};
+
+// The records of a CSV text (without its byte order mark), strictly as RFC 4180 has them: quoted
+// fields may span lines, unquoted fields keep their spaces, and a stray quote is an error. Throws
+// std::runtime_error naming the line.
+std::vector<CsvRecord> parseCsv(std::string_view text);
+
+} // namespace store

@@ -1,0 +1,232 @@
+// The student list handed on: its rows as shown (sorted and found) exported to a CSV file that a
+// spreadsheet reads as the companion tool's export is read, printed, or exported to a PDF file,
+// a table with its headings on every page.
+#include "StudentListScreen.h"
+
+#include "Faults.h"
+
+#include "gui/Dialogs.h"
+#include "store/Csv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+using test::NameColumn;
+using test::Rows;
+
+class HandingOn : public test::StudentListScreen {
+protected:
+    HandingOn()
+    {
+        gui::setSaveFileAnswer([this](const QString& title, const QString& suggested) {
+            asked << title + ": " + suggested;
+            return saveAs;
+        });
+    }
+    ~HandingOn() override
+    {
+        gui::setSaveFileAnswer({});
+        gui::setPrinterAnswer({});
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    static void clickHeading(Form7* form, int column)
+    {
+        QHeaderView* headings = grid(form)->horizontalHeader();
+        QTest::mouseClick(headings->viewport(), Qt::LeftButton, {},
+                          QPoint(headings->sectionViewportPosition(column) + headings->sectionSize(column) / 2,
+                                 headings->height() / 2));
+    }
+    static void find(Form7* form, const QString& text)
+    {
+        test::control<QAction>(form, "Find")->trigger();
+        QTest::keyClicks(test::control<QLineEdit>(form, "FindText"), text);
+    }
+    static void menu(Form7* form, const char* action) { test::control<QAction>(form, action)->trigger(); }
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files); }
+
+    QTemporaryDir folder;
+    // What the save dialog answers; empty: the user cancelled it.
+    QString saveAs;
+    QStringList asked;
+};
+
+std::string run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+int pageCount(const QString& pdf)
+{
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromStdString(run("pdfinfo", {pdf})));
+    return pages.hasMatch() ? pages.captured(1).toInt() : 0;
+}
+
+QString pageText(const QString& pdf, int page)
+{
+    const QString number = QString::number(page);
+    return QString::fromStdString(run("pdftotext", {"-layout", "-f", number, "-l", number, pdf, "-"}));
+}
+
+TEST_F(HandingOn, TheCsvExportHoldsTheRowsAsShownAndASpreadsheetCannotRunThem)
+{
+    records.exec("INSERT INTO student VALUES "
+                 "(1, 'D''Souza, Jr.', '\"quoted\"', 'line one' || char(13, 10) || 'line two', '', NULL, '+44 20', "
+                 "'=HYPERLINK(\"x\")', '''Tis', '-'), "
+                 "(2, '山田太郎', 'Zoë', 'שלום', '😀', '@home', '  spaced  ', char(9) || 'tab', ',', 2.5), "
+                 "(3, 'Ann', 'Raj', 'Mira', 'Female', '9876500003', 'ann@example.org', 'BBA', '3', 'MG Road')");
+    Form7* form = open();
+    clickHeading(form, NameColumn);
+    clickHeading(form, NameColumn);
+    find(form, "z");
+    ASSERT_EQ(model(form)->rowCount(), 2);
+
+    saveAs = path("list.csv");
+    menu(form, "ExportCsv");
+    EXPECT_EQ(asked, (QStringList{"Export to CSV: students.csv"}));
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+    EXPECT_EQ(files(), (QStringList{"list.csv"})) << "nothing left beside it";
+    const std::string text = test::fileBytes(saveAs.toStdString());
+    ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF\"ID\",\"Name\",")) << text.substr(0, 40);
+    const std::vector<store::CsvRecord> read = store::parseCsv(std::string_view(text).substr(3));
+    std::vector<std::vector<std::string>> values;
+    values.reserve(read.size());
+    for (const store::CsvRecord& record : read)
+        values.push_back(record.fields);
+    EXPECT_EQ(values,
+              (std::vector<std::vector<std::string>>{
+                  {"ID", "Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course", "Duration",
+                   "Address"},
+                  {"2", "山田太郎", "Zoë", "שלום", "😀", "'@home", "  spaced  ", "'\ttab", ",", "2.5"},
+                  {"1", "D'Souza, Jr.", "\"quoted\"", "line one\r\nline two", "", "", "'+44 20", "'=HYPERLINK(\"x\")",
+                   "''Tis", "'-"},
+              }));
+}
+
+TEST_F(HandingOn, TheListPrintsAsATableWithItsHeadingsOnEveryPage)
+{
+    std::string students;
+    for (int i = 1; i <= 150; ++i)
+        students += QStringLiteral("%1('Student %2', '%3', 'Flat %4, MG Road, Bengaluru')")
+                        .arg(students.empty() ? "" : ", ")
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(i % 5 ? "Art" : "Law")
+                        .arg(i)
+                        .toStdString();
+    records.exec("INSERT INTO student (Name, Course, Address) VALUES " + students);
+    Form7* form = open();
+    clickHeading(form, NameColumn);
+    clickHeading(form, NameColumn);
+    find(form, "art");
+    ASSERT_EQ(model(form)->rowCount(), 120);
+
+    saveAs = path("list.pdf");
+    menu(form, "ExportPdf");
+    EXPECT_EQ(asked, (QStringList{"Export to PDF: students.pdf"}));
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+    EXPECT_EQ(files(), (QStringList{"list.pdf"}));
+
+    // Every page has the headings and a page's worth of rows, in the order shown.
+    const int pages = pageCount(saveAs);
+    ASSERT_GE(pages, 2);
+    QStringList printed;
+    QList<int> perPage;
+    const QRegularExpression name(QStringLiteral("Student (\\d{3})"));
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pageText(saveAs, page);
+        for (const QString& heading : test::studentFields)
+            EXPECT_TRUE(text.contains(heading)) << "page " << page << " lacks the heading " << heading.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(page)));
+        perPage << 0;
+        for (const QRegularExpressionMatch& match : name.globalMatch(text)) {
+            printed << match.captured(1);
+            ++perPage.back();
+        }
+    }
+    QStringList shown;
+    for (int row = 0; row < model(form)->rowCount(); ++row)
+        shown << cell(form, row, NameColumn).mid(8);
+    EXPECT_EQ(printed, shown);
+    const int full = perPage.first();
+    EXPECT_EQ(pages, (120 + full - 1) / full) << "as many pages as the rows need";
+    for (int page = 0; page + 1 < pages; ++page)
+        EXPECT_EQ(perPage[page], full) << "page " << page + 1 << " is not full";
+
+    // Print… goes through the print dialog to the printer it gives: here, a PDF file.
+    const QString printedFile = path("printer.pdf");
+    bool landscape = false;
+    gui::setPrinterAnswer([&](QPrinter& printer) {
+        landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printedFile);
+        return true;
+    });
+    menu(form, "Print");
+    EXPECT_TRUE(landscape) << "the dialog offers the list across the page";
+    EXPECT_EQ(pageCount(printedFile), pages);
+    EXPECT_EQ(pageText(printedFile, pages), pageText(saveAs, pages));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(HandingOn, ACancelledOrRefusedExportLeavesNothingBehind)
+{
+    std::string students;
+    for (int i = 1; i <= 600; ++i)
+        students += std::string(students.empty() ? "" : ", ") + "('Student " + std::to_string(i) + "')";
+    records.exec("INSERT INTO student (Name) VALUES " + students);
+    Form7* form = open();
+    const std::string before = test::fileBytes(records.file());
+
+    // The user cancels the save dialog, or the long work part way.
+    saveAs.clear();
+    menu(form, "ExportCsv");
+    gui::setPrinterAnswer([](QPrinter&) { return false; });
+    menu(form, "Print");
+    for (const char* action : {"ExportCsv", "ExportPdf"}) {
+        saveAs = path(QString(action) + ".out");
+        QTimer::singleShot(0, form, [form] { form->findChild<QProgressDialog*>("Progress")->cancel(); });
+        menu(form, action);
+    }
+    EXPECT_EQ(files(), QStringList()) << "no file, whole or partial";
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+
+    // Over the records file itself, or into a folder that is not there.
+    saveAs = QString::fromStdString(records.file().string());
+    menu(form, "ExportCsv");
+    saveAs = path("gone/list.csv");
+    menu(form, "ExportCsv");
+    menu(form, "ExportPdf");
+    ASSERT_EQ(boxes.boxes().size(), 3u);
+    EXPECT_EQ(boxes.boxes()[0],
+              test::box("The list cannot be saved over the records file " +
+                            QString::fromStdString(records.file().string()) + ". Choose another name.",
+                        gui::BoxKind::Warning, "Export"));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(boxes.boxes()[i].kind, gui::BoxKind::Error);
+        EXPECT_EQ(boxes.boxes()[i].title, "Export");
+        EXPECT_TRUE(boxes.boxes()[i].prompt.startsWith("The list could not be exported to " + saveAs + "."))
+            << boxes.boxes()[i].prompt.toStdString();
+    }
+    EXPECT_EQ(test::fileBytes(records.file()), before);
+    EXPECT_EQ(records.rows("SELECT count(*) FROM student"), (Rows{{"600"}}));
+    EXPECT_EQ(files(), QStringList());
+}
+
+} // namespace
