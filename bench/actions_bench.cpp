@@ -6,6 +6,8 @@
 // log-in pay for them on purpose.
 // The summary at the end sets each action against the floor of its kind, by wall-clock time
 // (what the user waits for) and by CPU time (what holds steady on a machine busy with other work).
+#include "Harness.h"
+
 #include "db/DataSource.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
@@ -506,21 +508,12 @@ private:
     std::map<std::string, Time> times_;
 };
 
-// The offscreen platform cannot raise a window and says so at every show; it says nothing else
-// worth a line between the figures.
-QtMessageHandler defaultMessages = nullptr;
-void withoutRaiseNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message != "This plugin does not support raise()")
-        defaultMessages(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultMessages = qInstallMessageHandler(withoutRaiseNotes);
+    bench::quietRaiseNotes();
     QApplication app(argc, argv);
     shell::initApplication();
     gui::setProgramEndHandler([] {});

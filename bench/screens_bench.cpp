@@ -6,6 +6,8 @@
 //   bare/<screen>   the bare window: made, shown maximized, painted, as the screen is.
 // Times are the process's CPU time (Qt scales large images on threads of its own) and wall time.
 // The list of all students holds 1 000 students.
+#include "Harness.h"
+
 #include "db/DataSource.h"
 #include "gui/MessageBox.h"
 #include "gui/Picture.h"
@@ -232,23 +234,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Qt's offscreen platform with one screen of 1556x884 pixels at 96 dpi: a maximized window's
-    // client area there is 1552x880, the size the designs fill on a 1600x900 desktop.
+    bench::quietRaiseNotes();
+    bench::useUsersScreen();
     QTemporaryDir scratch;
-    const QString config = scratch.filePath("screen.json");
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1556, "height": 884,)"
-                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication app(argc, argv);
     shell::initApplication();
-    gui::setProgramEndHandler([] {});
-    gui::setBoxHandler([](const QString& prompt, gui::BoxKind, const QString&) {
-        std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(prompt));
-        std::abort();
-    });
+    bench::refuseBoxes();
     makeRecords(scratch.path());
     registerAll();
     benchmark::Initialize(&argc, argv);

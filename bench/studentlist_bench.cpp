@@ -15,6 +15,8 @@
 //                texts; find_first Ctrl+F and the first keystroke, which folds the text once.
 // Times are taken by the process's CPU clock (Qt scales pictures on threads of its own) and by
 // the wall clock; the summary at the end gives the ratios the list is held to.
+#include "Harness.h"
+
 #include "db/DataSource.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
@@ -145,21 +147,6 @@ Records& recordsWith(int count)
         records = std::make_unique<Records>(count);
     db::setMountRoot(records->root.path().toStdString());
     return *records;
-}
-
-// The screen the program's users have (1600x900 less the taskbar and the title bar), without
-// the frame the offscreen platform would otherwise take off a maximized window.
-void useScreenOf1552x880()
-{
-    static QTemporaryDir dir;
-    const QString config = dir.filePath("screen.json");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the screen's settings");
-    file.write(R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0, "width": 1552,
-                  "height": 880, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
 }
 
 // Notes when the window is painted at its full size: its own paint event comes first in the
@@ -442,7 +429,7 @@ long statusKb(const std::string& name)
 // store's copy) on the records file below `root`, and says its peak and held resident memory.
 int measureMemory(const char* what, const char* root)
 {
-    useScreenOf1552x880();
+    bench::useUsersScreen();
     int argc = 1;
     char name[] = "studentlist_bench";
     char* argv[] = {name, nullptr};
@@ -595,28 +582,15 @@ private:
     std::map<std::pair<std::string, int>, std::map<std::string, double>> counters_;
 };
 
-// The offscreen platform cannot raise a window and says so at every show; it says nothing else
-// worth a line between the figures.
-QtMessageHandler defaultMessages = nullptr;
-void withoutRaiseNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message != "This plugin does not support raise()")
-        defaultMessages(type, context, message);
-}
-
 int runBenchmarks(int argc, char** argv)
 {
-    defaultMessages = qInstallMessageHandler(withoutRaiseNotes);
+    bench::quietRaiseNotes();
     if (argc == 4 && std::string(argv[1]) == "--memory")
         return measureMemory(argv[2], argv[3]);
-    useScreenOf1552x880();
+    bench::useUsersScreen();
     QApplication app(argc, argv);
     shell::initApplication();
-    gui::setProgramEndHandler([] {});
-    gui::setBoxHandler([](const QString& prompt, gui::BoxKind, const QString&) {
-        std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(prompt));
-        std::abort();
-    });
+    bench::refuseBoxes();
     registerAll();
     benchmark::Initialize(&argc, argv);
     Summary summary;

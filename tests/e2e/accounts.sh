@@ -18,25 +18,6 @@ log=$(mktemp -p "$work")
 "$1" >"$log" 2>&1 &
 APP_PID=$!
 
-fail() { echo "$1"; report "$log"; exit 1; }
-
-# Without a window manager a maximized screen keeps its restored size: give it the screen's.
-window() {
-    wait_for_window "$1" 15 || fail "no window titled $1"
-    WIN=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
-    xdotool windowsize --sync "$WIN" 1552 880
-}
-click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep 0.2; }
-# Clicks an entry box and replaces its text.
-fill() { click "$1" "$2"; xdotool key ctrl+a BackSpace; xdotool type --delay 20 "$3"; }
-# Waits for a message box with that title and dismisses it.
-dismiss() {
-    wait_for_window "$1" 10 || fail "no box titled $1"
-    xdotool key Return
-    for n in $(seq 1 50); do window_gone "$1" && return 0; sleep 0.1; done
-    fail "the box $1 stayed"
-}
-
 window Form2 && click 888 546                       # SIGN UP
 window Form11
 fill 376 380 "  alice "                            # user name
