@@ -16,7 +16,7 @@ namespace {
 
 class Pages {
 public:
-    Pages(QPrinter& printer, QPainter& painter, const PrintedTable& table)
+    Pages(QPagedPaintDevice& printer, QPainter& painter, const PrintedTable& table)
         : printer_(printer),
           painter_(painter),
           table_(table),
@@ -25,7 +25,7 @@ public:
           metrics_(table.font, &printer)
     {
         headings_.setBold(true);
-        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
         width_ = page.width();
         height_ = page.height();
         line_ = metrics_.lineSpacing();
@@ -130,7 +130,7 @@ private:
                           QCoreApplication::translate("gui::TablePrint", "Page %1").arg(page_), centred);
     }
 
-    QPrinter& printer_;
+    QPagedPaintDevice& printer_;
     QPainter& painter_;
     const PrintedTable& table_;
     QFont body_;
@@ -153,7 +153,7 @@ private:
 
 } // namespace
 
-Printed printTable(QPrinter& printer, const PrintedTable& table, const std::function<bool(int rows)>& done)
+Printed printTable(QPagedPaintDevice& printer, const PrintedTable& table, const std::function<bool(int rows)>& done)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -163,7 +163,8 @@ Printed printTable(QPrinter& printer, const PrintedTable& table, const std::func
     for (int row = 0; row < table.rows; ++row) {
         pages.row(row);
         if (!done(row + 1)) {
-            printer.abort();
+            if (auto* run = dynamic_cast<QPrinter*>(&printer))
+                run->abort();
             painter.end();
             return Printed::Cancelled;
         }

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace gui {
 
@@ -24,8 +24,9 @@ struct PrintedTable {
 
 enum class Printed { Done, Cancelled, Failed };
 
-// Prints the table; `done` is told of each row printed and answers false to cancel, when the
-// print run is aborted. Failed: the printer (or the file it writes) could not be started.
-Printed printTable(QPrinter& printer, const PrintedTable& table, const std::function<bool(int rows)>& done);
+// Prints the table on a printer or a PDF writer; `done` is told of each row printed and answers
+// false to cancel, when a printer's run is aborted. Failed: the printer (or the file it writes)
+// could not be started or finished.
+Printed printTable(QPagedPaintDevice& printer, const PrintedTable& table, const std::function<bool(int rows)>& done);
 
 } // namespace gui

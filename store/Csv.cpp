@@ -1,13 +1,6 @@
 #include "store/Csv.h"
 
-#include "store/Backup.h"
-
 #include <csv.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -56,14 +49,6 @@ bool isNumber(std::string_view text)
     return text.empty();
 }
 
-Fd makePartial(const fs::path& partial, const fs::path* records)
-{
-    removeLeftover(partial);
-    if (records)
-        return newCopyFile(*records, partial);
-    return Fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-}
-
 void appendField(std::string& line, bool first, std::string_view text)
 {
     if (!first)
@@ -75,31 +60,23 @@ void appendField(std::string& line, bool first, std::string_view text)
 
 } // namespace
 
-CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields)
-    : CsvWriter(std::move(target), fields, nullptr)
+CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields) : file_(std::move(target))
 {
+    header(fields);
 }
 
 CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields, const fs::path& records)
-    : CsvWriter(std::move(target), fields, &records)
+    : file_(std::move(target), records)
 {
+    header(fields);
 }
 
-CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields, const fs::path* records)
-    : target_(std::move(target)), partial_(target_.string() + ".partial"), out_(makePartial(partial_, records))
+void CsvWriter::header(const std::vector<std::string>& fields)
 {
-    if (!out_)
-        cannotWrite();
     pending_ = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < fields.size(); ++i)
         appendField(pending_, i == 0, fields[i]);
     pending_ += "\r\n";
-}
-
-CsvWriter::~CsvWriter()
-{
-    if (!committed_)
-        ::unlink(partial_.c_str());
 }
 
 void CsvWriter::writeRow(const std::vector<std::string>& values)
@@ -120,35 +97,14 @@ void CsvWriter::flush(std::size_t atLeast)
 {
     if (pending_.size() < atLeast)
         return;
-    for (std::string_view rest = pending_; !rest.empty();) {
-        const ssize_t written = ::write(out_.get(), rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            cannotWrite();
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    file_.write(pending_);
     pending_.clear();
 }
 
 void CsvWriter::commit()
 {
     flush(0);
-    try {
-        finishCopy(out_, partial_);
-    } catch (const std::exception&) {
-        cannotWrite();
-    }
-    std::error_code error;
-    fs::rename(partial_, target_, error);
-    if (error)
-        cannotWrite();
-    committed_ = true;
-}
-
-void CsvWriter::cannotWrite() const
-{
-    throw std::runtime_error(target_.string() + ": cannot be written");
+    file_.commit();
 }
 
 std::vector<CsvRecord> parseCsv(std::string_view text)

@@ -3,7 +3,7 @@
 // CSV file the programs make has one format.
 #pragma once
 
-#include "store/Fd.h"
+#include "store/NewFile.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -20,11 +20,7 @@ namespace store {
 // spreadsheet shows as text and the import takes off again; a number (a decimal, negative or
 // not, with or without an exponent) is never a formula and is written as it is.
 //
-// The rows go to a file made anew beside the target (its name with ".partial" added; what a
-// stopped export left there goes first), never through a symbolic link, which takes the
-// target's place only at commit(), once it is known to be the file written: a failure or a
-// cancelled export leaves no half-written file and any older file of that name as it was. Every
-// failure is a std::runtime_error naming the file.
+// The file is written whole or not at all (store::NewFile).
 class CsvWriter {
 public:
     // A file of the user's, made as any new file of theirs is.
@@ -33,27 +29,18 @@ public:
     // file's from the start.
     CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields,
               const std::filesystem::path& records);
-    // Without a commit, the partial file is removed.
-    ~CsvWriter();
-    CsvWriter(const CsvWriter&) = delete;
-    CsvWriter& operator=(const CsvWriter&) = delete;
 
     // One value per field, UTF-8.
     void writeRow(const std::vector<std::string>& values);
     void commit();
 
 private:
-    CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields,
-              const std::filesystem::path* records);
+    void header(const std::vector<std::string>& fields);
     void flush(std::size_t atLeast);
-    [[noreturn]] void cannotWrite() const;
 
-    std::filesystem::path target_;
-    std::filesystem::path partial_;
-    Fd out_;
+    NewFile file_;
     std::string pending_;
     std::string guarded_;
-    bool committed_ = false;
 };
 
 // One record of a CSV text, with the line it starts on.

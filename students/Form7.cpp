@@ -8,6 +8,7 @@
 #include "store/ConnectionStrings.h"
 #include "store/Csv.h"
 #include "store/Failure.h"
+#include "store/NewFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,7 +17,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -384,10 +387,24 @@ void Form7::sortBy(int column, Qt::SortOrder order)
     // A change still pending in the current row is written first, as leaving the row would.
     commitEditor();
     model_->writeCurrent();
+    keepOnlyCurrentSelected();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     model_->sort(column, order);
     QGuiApplication::restoreOverrideCursor();
     keepCurrentRow(ui->DataGrid1->currentIndex().column());
+}
+
+void Form7::keepOnlyCurrentSelected()
+{
+    // Qt carries a selection through a change of order cell by cell: fifty thousand rows
+    // selected made each keystroke of a find take a second. The current cell is what the list
+    // keeps with its student.
+    QItemSelectionModel* selection = ui->DataGrid1->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid())
+        selection->select(current, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
 }
 
 void Form7::openFind()
@@ -401,6 +418,7 @@ void Form7::find(const QString& text)
 {
     commitEditor();
     const int column = ui->DataGrid1->currentIndex().column();
+    keepOnlyCurrentSelected();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     model_->find(text);
     QGuiApplication::restoreOverrideCursor();
@@ -415,6 +433,7 @@ void Form7::closeFind()
     // The next Ctrl+F starts afresh, as the rows do now.
     findBar_->clear();
     ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    keepOnlyCurrentSelected();
     model_->endFind();
     keepCurrentRow(column);
     ui->DataGrid1->setFocus(Qt::OtherFocusReason);
@@ -475,7 +494,7 @@ void Form7::exportCsv()
     }
 }
 
-gui::Printed Form7::printList(QPrinter& printer)
+gui::Printed Form7::printList(QPagedPaintDevice& printer)
 {
     gui::PrintedTable table;
     QHeaderView* headings = ui->DataGrid1->horizontalHeader();
@@ -509,24 +528,37 @@ void Form7::exportPdf()
                                           tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty() || isRecordsFile(path))
         return;
-    // Written beside its place and put there when whole, as the CSV export is.
-    const QString partial = path + ".partial";
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(tr("All Student's Record"));
-    const gui::Printed printed = printList(printer);
-    std::error_code error;
-    if (printed == gui::Printed::Done)
-        std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(path).toStdString(), error);
-    if (printed != gui::Printed::Done || error)
-        QFile::remove(partial);
-    if (printed == gui::Printed::Failed || error)
-        gui::msgBox("The list could not be exported to " + path +
-                        ". Check that the folder exists and can be "
-                        "written to, and that the disk has room.",
-                    gui::BoxKind::Error, "Export");
+    QString details;
+    try {
+        // Written whole or not at all, as the CSV export is. The PDF writer gets a device of ours
+        // rather than a file name: Qt's own file would follow a link planted at the name, and its
+        // painter reports a PDF cut short by a full disk as finished.
+        store::NewFile file(QFile::encodeName(path).toStdString());
+        QFile out;
+        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            file.cannotWrite();
+        QPdfWriter pdf(&out);
+        pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                                   : QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setTitle(tr("All Student's Record"));
+        pdf.setCreator(QCoreApplication::applicationName());
+        const gui::Printed printed = printList(pdf);
+        if (printed == gui::Printed::Cancelled)
+            return;
+        if (printed == gui::Printed::Failed || !out.flush() || out.error() != QFileDevice::NoError)
+            file.cannotWrite();
+        out.close();
+        file.commit();
+        return;
+    } catch (const std::exception& error) {
+        details = QString::fromUtf8(error.what());
+    }
+    gui::msgBox("The list could not be exported to " + path +
+                    ". Check that the folder exists and can be "
+                    "written to, and that the disk has room.\n\nDetails: " +
+                    details,
+                gui::BoxKind::Error, "Export");
 }
 
 void Form7::commitEditor()

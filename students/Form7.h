@@ -19,6 +19,7 @@
 #include <memory>
 
 class QMenu;
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace Ui {
@@ -53,13 +54,14 @@ private:
     void openFind();
     void find(const QString& text);
     void closeFind();
+    void keepOnlyCurrentSelected();
     // After the rows were rearranged: the grid shows the current row, or makes the first row
     // current where its student is no longer shown.
     void keepCurrentRow(int column);
     void exportCsv();
     void print();
     void exportPdf();
-    gui::Printed printList(QPrinter& printer);
+    gui::Printed printList(QPagedPaintDevice& printer);
     bool isRecordsFile(const QString& path);
     void moveTo(int row);
     // Takes in a cell still being typed, without moving the current row.

@@ -18,7 +18,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -227,6 +231,74 @@ TEST_F(HandingOn, ACancelledOrRefusedExportLeavesNothingBehind)
     EXPECT_EQ(test::fileBytes(records.file()), before);
     EXPECT_EQ(records.rows("SELECT count(*) FROM student"), (Rows{{"600"}}));
     EXPECT_EQ(files(), QStringList());
+}
+
+// A disk that fills while the file is written: no file may grow beyond a few kilobytes.
+class DiskFillsAt {
+public:
+    explicit DiskFillsAt(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit small = before_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+        // A write past the limit fails with EFBIG instead of ending the test.
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~DiskFillsAt()
+    {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    DiskFillsAt(const DiskFillsAt&) = delete;
+    DiskFillsAt& operator=(const DiskFillsAt&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST_F(HandingOn, AnExportNeverWritesThroughALinkNorCallsAFileCutShortFinished)
+{
+    std::string students;
+    for (int i = 1; i <= 600; ++i)
+        students += std::string(students.empty() ? "" : ", ") + "('Student " + std::to_string(i) + "')";
+    records.exec("INSERT INTO student (Name) VALUES " + students);
+    Form7* form = open();
+    namespace fs = std::filesystem;
+
+    for (const char* action : {"ExportCsv", "ExportPdf"}) {
+        SCOPED_TRACE(action);
+        const fs::path victim = path(QString(action) + ".victim").toStdString();
+        std::ofstream(victim) << "someone else's file";
+        saveAs = path(QString(action) + ".out");
+        // Planted where the export writes before the file is whole.
+        fs::create_symlink(victim, saveAs.toStdString() + ".partial");
+        menu(form, action);
+        EXPECT_TRUE(test::fileBytes(victim) == "someone else's file") << "the link was followed";
+        EXPECT_FALSE(fs::is_symlink(saveAs.toStdString()));
+        EXPECT_GT(fs::file_size(saveAs.toStdString()), 4096u) << "the export itself was made";
+        EXPECT_FALSE(fs::exists(saveAs.toStdString() + ".partial"));
+    }
+    EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+
+    for (const char* action : {"ExportCsv", "ExportPdf"}) {
+        SCOPED_TRACE(action);
+        saveAs = path(QString(action) + ".older");
+        std::ofstream(saveAs.toStdString()) << "the list of last week";
+        {
+            const DiskFillsAt full(2048);
+            menu(form, action);
+        }
+        EXPECT_TRUE(test::fileBytes(saveAs.toStdString()) == "the list of last week")
+            << "a file cut short took the older one's place";
+        EXPECT_FALSE(fs::exists(saveAs.toStdString() + ".partial"));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].kind, gui::BoxKind::Error);
+        EXPECT_TRUE(boxes.boxes()[0].prompt.startsWith("The list could not be exported to " + saveAs + "."))
+            << boxes.boxes()[0].prompt.toStdString();
+        boxes.clear();
+    }
 }
 
 } // namespace
