@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -53,6 +55,16 @@ inline void refuseBoxes()
         std::fprintf(stderr, "unexpected message box: %s\n", qPrintable(prompt));
         std::abort();
     });
+}
+
+// Runs the benchmarks registered, those the command line names, into the reporter that sums
+// them up.
+inline int runAll(int& argc, char** argv, benchmark::BenchmarkReporter& summary)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

@@ -519,9 +519,6 @@ int main(int argc, char** argv)
     gui::setProgramEndHandler([] {});
     gui::setBoxHandler(onBox);
     registerAll();
-    benchmark::Initialize(&argc, argv);
     Summary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(argc, argv, summary);
 }

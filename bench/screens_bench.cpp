@@ -242,9 +242,6 @@ int main(int argc, char** argv)
     bench::refuseBoxes();
     makeRecords(scratch.path());
     registerAll();
-    benchmark::Initialize(&argc, argv);
     Summary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(argc, argv, summary);
 }

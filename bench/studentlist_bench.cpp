@@ -592,11 +592,8 @@ int runBenchmarks(int argc, char** argv)
     shell::initApplication();
     bench::refuseBoxes();
     registerAll();
-    benchmark::Initialize(&argc, argv);
     Summary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(argc, argv, summary);
 }
 
 } // namespace

@@ -7,11 +7,7 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 private_mnt "$0" "$@"
-work=$(mktemp -d)
-trap 'stop_display; umount /mnt 2>/dev/null; rm -rf "$work"' EXIT
-mount --bind "$work" /mnt || { echo "cannot put a folder over /mnt"; exit 1; }
-"$2" setup --create >/dev/null || { echo "the setup failed"; exit 1; }
-records=/mnt/d/Kestranwork/kestran.mdb
+new_records "$2"
 start_display || exit 1
 
 log=$(mktemp -p "$work")

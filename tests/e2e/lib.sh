@@ -14,6 +14,17 @@ private_mnt() {
     exec env KESTRAN_E2E_NAMESPACE=1 unshare --user --map-root-user --mount --propagation private bash "$@"
 }
 
+# new_records KESTRAN-ADMIN: a temporary folder over /mnt (in the namespaces private_mnt made),
+# holding a records file the setup made; its path in $records, the folder in $work. Both go,
+# with the display, when the test ends.
+new_records() {
+    work=$(mktemp -d)
+    trap 'stop_display; umount /mnt 2>/dev/null; rm -rf "$work"' EXIT
+    mount --bind "$work" /mnt || { echo "cannot put a folder over /mnt"; exit 1; }
+    "$1" setup --create >/dev/null || { echo "the setup failed"; exit 1; }
+    records=/mnt/d/Kestranwork/kestran.mdb
+}
+
 start_display() {
     # Xvfb picks a free display itself and writes its number to the file, so that tests running
     # side by side never race for one.
