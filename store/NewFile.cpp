@@ -25,9 +25,13 @@ Fd makePartial(const fs::path& partial, const fs::path* records)
 
 } // namespace
 
-NewFile::NewFile(fs::path target) : NewFile(std::move(target), nullptr) {}
+NewFile::NewFile(fs::path target) : NewFile(std::move(target), nullptr)
+{
+}
 
-NewFile::NewFile(fs::path target, const fs::path& records) : NewFile(std::move(target), &records) {}
+NewFile::NewFile(fs::path target, const fs::path& records) : NewFile(std::move(target), &records)
+{
+}
 
 NewFile::NewFile(fs::path target, const fs::path* records)
     : target_(std::move(target)), partial_(target_.string() + ".partial"), out_(makePartial(partial_, records))
