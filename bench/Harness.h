@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 namespace bench {
@@ -65,6 +66,18 @@ inline int runAll(int& argc, char** argv, benchmark::BenchmarkReporter& summary)
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     return 0;
+}
+
+// A benchmark's main: a failure to set up ends the run with its reason, not an escaped exception.
+template <class Run>
+int reportingFailure(const char* name, Run run)
+{
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        return 1;
+    }
 }
 
 } // namespace bench

@@ -2,6 +2,8 @@
 // click to box on an ordinary day and on the first log-in of a day (the backup then runs beside
 // it), the backup alone (copy and check), and a bare SQLite online backup of the same file
 // without the check.
+#include "Harness.h"
+
 #include "db/DataSource.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
@@ -149,14 +151,16 @@ BENCHMARK(BM_floor_online_backup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    shell::initApplication();
-    gui::setProgramEndHandler([] {});
-    gui::setBoxHandler(stopAtBox);
-    records();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::reportingFailure("backup_bench", [&] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        shell::initApplication();
+        gui::setProgramEndHandler([] {});
+        gui::setBoxHandler(stopAtBox);
+        records();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
 }

@@ -234,14 +234,16 @@ private:
 
 int main(int argc, char** argv)
 {
-    bench::quietRaiseNotes();
-    bench::useUsersScreen();
-    QTemporaryDir scratch;
-    QApplication app(argc, argv);
-    shell::initApplication();
-    bench::refuseBoxes();
-    makeRecords(scratch.path());
-    registerAll();
-    Summary summary;
-    return bench::runAll(argc, argv, summary);
+    return bench::reportingFailure("screens_bench", [&] {
+        bench::quietRaiseNotes();
+        bench::useUsersScreen();
+        QTemporaryDir scratch;
+        QApplication app(argc, argv);
+        shell::initApplication();
+        bench::refuseBoxes();
+        makeRecords(scratch.path());
+        registerAll();
+        Summary summary;
+        return bench::runAll(argc, argv, summary);
+    });
 }

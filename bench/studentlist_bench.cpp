@@ -600,10 +600,5 @@ int runBenchmarks(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return runBenchmarks(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "studentlist_bench: %s\n", error.what());
-        return 1;
-    }
+    return bench::reportingFailure("studentlist_bench", [&] { return runBenchmarks(argc, argv); });
 }
