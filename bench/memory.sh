@@ -14,30 +14,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$top/build-bench/app/kestran}")
 admin=$(realpath "${2:-$top/build-bench/tools/kestran-admin}")
 source "$top/tests/e2e/lib.sh"
-work=$(mktemp -d)
-trap 'stop_display; umount /mnt 2>/dev/null; rm -rf "$work"' EXIT
-mount --bind "$work" /mnt || { echo "cannot put a folder over /mnt"; exit 1; }
-"$admin" setup --create >/dev/null || { echo "the setup failed"; exit 1; }
-sqlite3 /mnt/d/Kestranwork/kestran.mdb \
+new_records "$admin"
+sqlite3 "$records" \
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
      INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, Duration, Address)
      SELECT 'Priya Sharma ' || i, 'Rohan Sharma', 'Meera Sharma', 'Female', '98450' || i,
             'priya.sharma' || i || '@example.in', 'B.Sc. Computer Science', '3', i || ', MG Road, Bengaluru' FROM n"
 start_display || exit 1
 
-"$program" >"$work/log" 2>&1 &
+log="$work/log"
+"$program" >"$log" 2>&1 &
 APP_PID=$!
 
-fail() { echo "$1"; report "$work/log"; exit 1; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$APP_PID/status"; }
 peak() { awk '/^VmHWM/ {print $2}' "/proc/$APP_PID/status"; }
 before=0
-# Without a window manager a maximized screen keeps its restored size: give it the screen's.
-window() {
-    wait_for_window "$1" 15 || fail "no window titled $1"
-    WIN=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
-    xdotool windowsize --sync "$WIN" 1552 880
-}
 # Notes the resident set once the screen has settled, against the one before it was opened.
 note() {
     sleep 1
@@ -46,14 +37,6 @@ note() {
     printf '%-34s %8.1f %+9.1f %9.1f\n' "$1" "$(bc <<<"scale=1; $now / 1024")" \
         "$(bc <<<"scale=1; ($now - $before) / 1024")" "$(bc <<<"scale=1; $(peak) / 1024")"
     before=$now
-}
-click() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep 0.3; }
-fill() { click "$1" "$2"; xdotool key ctrl+a BackSpace; xdotool type --delay 5 "$3"; }
-dismiss() {
-    wait_for_window "$1" 15 || fail "no box titled $1"
-    xdotool key Return
-    for n in $(seq 1 50); do window_gone "$1" && return 0; sleep 0.1; done
-    fail "the box $1 stayed"
 }
 # menu X Y SCREEN BACK-X BACK-Y: a menu button, its screen, and that screen's way back.
 menu() {
