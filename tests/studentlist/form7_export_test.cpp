@@ -59,6 +59,13 @@ protected:
     }
     static void menu(Form7* form, const char* action) { test::control<QAction>(form, action)->trigger(); }
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files); }
+    void addStudents(int count)
+    {
+        std::string students;
+        for (int i = 1; i <= count; ++i)
+            students += std::string(students.empty() ? "" : ", ") + "('Student " + std::to_string(i) + "')";
+        records.exec("INSERT INTO student (Name) VALUES " + students);
+    }
 
     QTemporaryDir folder;
     // What the save dialog answers; empty: the user cancelled it.
@@ -191,10 +198,7 @@ TEST_F(HandingOn, TheListPrintsAsATableWithItsHeadingsOnEveryPage)
 
 TEST_F(HandingOn, ACancelledOrRefusedExportLeavesNothingBehind)
 {
-    std::string students;
-    for (int i = 1; i <= 600; ++i)
-        students += std::string(students.empty() ? "" : ", ") + "('Student " + std::to_string(i) + "')";
-    records.exec("INSERT INTO student (Name) VALUES " + students);
+    addStudents(600);
     Form7* form = open();
     const std::string before = test::fileBytes(records.file());
 
@@ -260,10 +264,7 @@ private:
 
 TEST_F(HandingOn, AnExportNeverWritesThroughALinkNorCallsAFileCutShortFinished)
 {
-    std::string students;
-    for (int i = 1; i <= 600; ++i)
-        students += std::string(students.empty() ? "" : ", ") + "('Student " + std::to_string(i) + "')";
-    records.exec("INSERT INTO student (Name) VALUES " + students);
+    addStudents(600);
     Form7* form = open();
     namespace fs = std::filesystem;
 
