@@ -12,4 +12,4 @@ cmake -S . -B build-run -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_BUILD_
 cmake --build build-run -j"$(nproc)"
 
 # The program never creates its records file; the setup does, on the first start only.
-exec scripts/start.sh ./build-run/kestran ./build-run/tools/kestran-admin
+exec scripts/start.sh ./build-run/app/kestran ./build-run/tools/kestran-admin

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the formatting, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and with warnings as errors, and runs every test. Under CI (CI=true, or KESTRAN_TIDY=1) it also
-# runs clang-tidy over the tree; under CI as root it runs the tests once more as an ordinary user.
+# Checks the formatting; runs the README's run command from a fresh copy of the tree (its Release
+# build, with warnings as errors, is the release check); builds everything with AddressSanitizer
+# and UndefinedBehaviorSanitizer and with warnings as errors, and runs every test. Under CI
+# (CI=true, or KESTRAN_TIDY=1) it also runs clang-tidy over the tree; under CI as root it runs the
+# run command and the tests once more as an ordinary user.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -10,6 +12,14 @@ launcher=$(command -v ccache || true)
 install_deps test
 
 scripts/format.sh
+
+# The run command as a new user meets it: a copy of the tree as a clone would have it (with what
+# is not committed yet), in a folder that keeps its build between runs; CI's is fresh anyway.
+copy=$PWD/build-fresh/kestran
+mkdir -p "$copy"
+find "$copy" -mindepth 1 -maxdepth 1 ! -name build-run -exec rm -rf {} +
+git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - | tar -xf - -C "$copy"
+CXXFLAGS=-Werror tests/e2e/run_command.sh "$copy"
 cmake -S . -B build-test -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_BUILD_TYPE=Debug -DKESTRAN_SANITIZE=ON -DKESTRAN_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 if [ "${CI:-}" = "true" ] || [ "${KESTRAN_TIDY:-}" = "1" ]; then
@@ -35,4 +45,6 @@ if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
     chown "$user" "$home"
     trap 'rm -rf "$home"' EXIT
     runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$home" ctest --output-on-failure --timeout 600 "$@"
+    chown -R "$user" "$copy"
+    runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$home" CXXFLAGS=-Werror ../tests/e2e/run_command.sh "$copy"
 fi

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -15,7 +16,13 @@ class Connection;
 class ParameterList {
 public:
     // Values are bound to the statement's ?-markers in the order they were appended.
-    void Append(Value value) { values_.push_back(std::move(value)); }
+    // Made in place: a variant moved from a temporary draws GCC's false "may be used
+    // uninitialized" in optimised builds.
+    template <class T>
+    void Append(T&& value)
+    {
+        values_.emplace_back(std::forward<T>(value));
+    }
     std::size_t Count() const { return values_.size(); }
     const std::vector<Value>& values() const { return values_; }
 

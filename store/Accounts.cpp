@@ -6,8 +6,6 @@
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
-#include <optional>
-
 namespace store {
 
 namespace {
@@ -70,11 +68,14 @@ void resetPassword(const std::string& userName, const std::string& newPassword, 
                    const std::function<void(ResetOutcome)>& tell)
 {
     const db::ActionName action("reset password");
-    const std::optional<ResetOutcome> refusal = newPassword.empty() ? std::optional(ResetOutcome::NoNewPassword)
-        : newPassword != reentered                                  ? std::optional(ResetOutcome::PasswordsDiffer)
-                                                                    : std::nullopt;
+    // Reset when nothing refuses it.
+    ResetOutcome verdict = ResetOutcome::Reset;
+    if (newPassword.empty())
+        verdict = ResetOutcome::NoNewPassword;
+    else if (newPassword != reentered)
+        verdict = ResetOutcome::PasswordsDiffer;
     // Hashed before the write lock is taken: it is the slow part.
-    const std::string hash = refusal ? std::string() : hashPassword(newPassword);
+    const std::string hash = verdict == ResetOutcome::Reset ? hashPassword(newPassword) : std::string();
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -85,7 +86,7 @@ void resetPassword(const std::string& userName, const std::string& newPassword, 
     connection.BeginTrans();
     users.Open(db::TableRows{"users", sameUserName}, connection, db::adOpenUnspecified, db::adLockUnspecified,
                {userName});
-    const ResetOutcome outcome = users.Eof() ? ResetOutcome::UserNotFound : refusal.value_or(ResetOutcome::Reset);
+    const ResetOutcome outcome = users.Eof() ? ResetOutcome::UserNotFound : verdict;
     if (outcome == ResetOutcome::Reset) {
         users.Fields().Item("password").Value = hash;
         users.Update();

@@ -108,7 +108,14 @@ std::string verdictOn(const fs::path& file, int flags = 0)
 // The n-th name, free or not, under which a restore keeps the records file as it was.
 fs::path asideName(const fs::path& file, int n)
 {
-    return file.string() + ".before-restore-" + localStamp() + (n > 1 ? "-" + std::to_string(n) : "");
+    std::string name = file.string();
+    name += ".before-restore-";
+    name += localStamp();
+    if (n > 1) {
+        name += '-';
+        name += std::to_string(n);
+    }
+    return name;
 }
 
 // Copies the records file, as it is, to a new file beside it through the connection that holds

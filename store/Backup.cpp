@@ -241,8 +241,11 @@ void backUp(const fs::path& records, const fs::path& dest)
         throw std::runtime_error(records.string() + ": no records file there");
     // Made beside the copy under a name of its own, and put in place only once it is sound. What a
     // copy that was stopped left at that name goes first.
-    const fs::path partial =
-        dest.parent_path() / ("." + dest.filename().string() + ".partial-" + std::to_string(::getpid()));
+    std::string partialName = ".";
+    partialName += dest.filename().string();
+    partialName += ".partial-";
+    partialName += std::to_string(::getpid());
+    const fs::path partial = dest.parent_path() / partialName;
     removeLeftover(partial);
     const Fd made = newCopyFile(records, partial);
     if (!made)

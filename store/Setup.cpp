@@ -123,30 +123,21 @@ std::string sudoUnlessOwn(uid_t owner)
     return owner == ::geteuid() ? "" : "sudo ";
 }
 
-// The group named in the advice an administrator is given: the one asked for, else the office's
-// group where the machine has it, else this account's own.
-std::string adviceGroup(const SetupRequest& request)
-{
-    if (!request.group.empty())
-        return request.group;
-    if (::getgrnam(std::string(officeGroup).c_str()))
-        return std::string(officeGroup);
-    return groupName(::getegid());
-}
-
 // What an administrator does so that this account can make the records folder or file: make the
-// folder for it and the office's group, or, where the folder is that group's already, put the
-// account in the group.
+// folder for it and the office's group (made first where the machine has no such group yet), or,
+// where the folder is that group's already, put the account in the group.
 std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
 {
-    const std::string group = adviceGroup(request);
+    const std::string group = request.group.empty() ? std::string(officeGroup) : request.group;
     const std::string user = userName(::geteuid());
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0 && groupName(st.st_gid) == group && !isMember(st.st_gid))
         return "This account is not in the group " + group + ", which the folder is for: sudo adduser " + user + " " +
             group + ", then log in again";
-    return "An administrator makes it once, for this account and the office's group, with:\n  sudo install -d -o " +
-        user + " -g " + group + " -m 2770 " + shown(folder);
+    std::string advice = "An administrator makes it once, for this account and the office's group, with:\n";
+    if (!::getgrnam(group.c_str()))
+        advice += "  sudo addgroup --system " + group + "\n";
+    return advice + "  sudo install -d -o " + user + " -g " + group + " -m 2770 " + shown(folder);
 }
 
 // A records file this account may not even look for: the folder is closed to it.

@@ -109,7 +109,8 @@ TEST(AdminTool, SetupMakesTheFileOnlyWhenAskedAndSaysHow)
 
 TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
 {
-    const std::string officeGroup = ::getgrnam("kestran") ? "kestran" : "nogroup";
+    // A machine without the office's group is told to make it first.
+    const std::string makeGroup = ::getgrnam("kestran") ? "" : "  sudo addgroup --system kestran\n";
     const struct {
         const char* name;
         std::function<void(const fs::path& file)> arrange;
@@ -125,8 +126,8 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
          [&](const fs::path& file) {
              return "kestran-admin: cannot make the records folder " + str(file.parent_path()) +
                  ": Permission denied. An administrator makes it once, for this account and the office's group, "
-                 "with:\n  sudo install -d -o nobody -g " +
-                 officeGroup + " -m 2770 " + str(file.parent_path()) + "\n";
+                 "with:\n" +
+                 makeGroup + "  sudo install -d -o nobody -g kestran -m 2770 " + str(file.parent_path()) + "\n";
          }},
         {"a file it cannot make",
          [](const fs::path& file) {
@@ -137,8 +138,8 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
          [&](const fs::path& file) {
              return "kestran-admin: cannot make the records file " + str(file) +
                  ": Permission denied. An administrator makes it once, for this account and the office's group, "
-                 "with:\n  sudo install -d -o nobody -g " +
-                 officeGroup + " -m 2770 " + str(file.parent_path()) + "\n";
+                 "with:\n" +
+                 makeGroup + "  sudo install -d -o nobody -g kestran -m 2770 " + str(file.parent_path()) + "\n";
          }},
         {"a folder every account can write to",
          [](const fs::path& file) {
