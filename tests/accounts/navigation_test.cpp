@@ -31,8 +31,8 @@ TEST_F(Navigation, TheScreensOpenWithMaskedPasswordsUnlimitedEntriesAndTheFocusI
         std::vector<const char*> plain;
     } screens[] = {
         {gui::ScreenId::Form2, "Form2", "Text1", {"Text2"}, {"Text1"}},
-        {gui::ScreenId::Form3, "Form3", "Text2", {"Text2", "Text3"}, {"Text1"}},
-        {gui::ScreenId::Form11, "Form11", "Text2", {"Text2"}, {"Text1", "Text4"}},
+        {gui::ScreenId::Form3, "Form3", "Text1", {"Text2", "Text3"}, {"Text1"}},
+        {gui::ScreenId::Form11, "Form11", "Text4", {"Text2"}, {"Text1", "Text4"}},
         {gui::ScreenId::Form4, "Form4", "Command1", {}, {}},
     };
     for (const auto& s : screens) {

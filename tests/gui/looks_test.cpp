@@ -283,10 +283,18 @@ TEST_P(EntryNames, AScreenReaderNamesTheEntryByItsLabel)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(entry->accessibleName(), GetParam().name);
     // An editable combo box reports what it holds as its name on Linux, and its label through
-    // the relation below; every other entry is named outright.
+    // the relation below; what is typed goes into the entry inside it, which a screen reader
+    // meets with the focus and must name by the label too. Every other entry is named outright.
     const auto* combo = qobject_cast<QComboBox*>(entry);
     if (!combo || !combo->isEditable()) {
         EXPECT_EQ(reader->text(QAccessible::Name), GetParam().name);
+    } else {
+        QAccessibleInterface* typedInto = QAccessible::queryAccessibleInterface(combo->lineEdit());
+        ASSERT_NE(typedInto, nullptr);
+        EXPECT_EQ(typedInto->text(QAccessible::Name), GetParam().name);
+        if (QAccessibleInterface* focus = reader->focusChild()) {
+            EXPECT_EQ(focus->text(QAccessible::Name), GetParam().name);
+        }
     }
     EXPECT_EQ(reader->state().passwordEdit, GetParam().password);
 
