@@ -56,3 +56,10 @@ void Form2::Command3_Click()
 {
     gui::show(gui::ScreenId::Form11);
 }
+
+void Form2::forgetPassword()
+{
+    ui->Text2->clear();
+    // Whoever logs in next starts where there is something to type.
+    (ui->Text1->text().isEmpty() ? ui->Text1 : ui->Text2)->setFocus();
+}

@@ -20,6 +20,9 @@ public:
     void Command2_Click();
     void Command3_Click();
 
+    // Empties the password box, as logging out does; the user name stays for the next log-in.
+    void forgetPassword();
+
 private:
     std::unique_ptr<Ui::Form2> ui;
 };

@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace gui {
@@ -97,19 +100,92 @@ void writeToStandardError(const BoxQuestion& box)
     std::fflush(stderr);
 }
 
-// A box would break a line between a drive's colon and the rest of the path ("D:" then
-// "\Kestranwork\..."); a word joiner there keeps a Windows path on one line.
-QString drivePathsWhole(QString text)
+bool isPathLine(const QString& line)
 {
-    static const QRegularExpression drive(QStringLiteral("\\b([A-Za-z]):(?=\\\\)"));
-    return text.replace(drive, QStringLiteral("\\1:\u2060"));
+    static const QRegularExpression path(QStringLiteral("^(/|[A-Za-z]:\\\\|\\\\\\\\)"));
+    return path.match(line).hasMatch();
+}
+
+// A path too long for one line of the box, broken after a folder's separator only, each line as
+// long as fits; a single folder name wider than that keeps a line of its own.
+QStringList foldersInLines(const QString& path, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    qsizetype folderStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/' && path[i] != u'\\')
+            continue;
+        const QString folder = path.mid(folderStart, i + 1 - folderStart);
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + folder) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += folder;
+        folderStart = i + 1;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+// Paths stand on lines of their own in a box (the records file as it is on this machine). Such a
+// line is kept whole, so that it reads as one and copies exactly as shown: the text is made at
+// least that wide. Only a path wider than the box can ever be is broken, between folders, never
+// inside a folder's name as the box's own wrapping would (at a space or a hyphen, or between a
+// drive and its first folder). Nothing is added that is not seen.
+void keepPathsWhole(QMessageBox& box, const QString& prompt)
+{
+    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!text)
+        return;
+    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The widest a box's text gets (Qt's message box caps a box at the screen's width less 480,
+    // and 1000 pixels, on a small screen at the screen's width), less its icon and margins.
+    const int screenWidth = screen->availableGeometry().width();
+    const int widest = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 120;
+    const QFontMetrics metrics(text->font());
+    QStringList lines = prompt.split(u'\n');
+    int pathWidth = 0;
+    bool broken = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!isPathLine(lines[i]))
+            continue;
+        const int width = metrics.horizontalAdvance(lines[i]);
+        if (width <= widest) {
+            pathWidth = std::max(pathWidth, width);
+            continue;
+        }
+        const QStringList parts = foldersInLines(lines[i], metrics, widest);
+        for (const QString& part : parts)
+            pathWidth = std::max(pathWidth, std::min(metrics.horizontalAdvance(part), widest));
+        lines.replace(i, parts.join(u'\n'));
+        broken = true;
+    }
+    if (broken)
+        box.setText(lines.join(u'\n'));
+    // A row of its own under the text's column: the text is at least that wide, whether or not
+    // the box wraps its other lines.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const int at = grid ? grid->indexOf(text) : -1;
+    if (pathWidth == 0 || at < 0)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->addItem(new QSpacerItem(pathWidth + 2, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column,
+                  1, columns);
 }
 
 BoxChoice showWindow(const BoxQuestion& question)
 {
-    QMessageBox box(iconFor(question.kind), question.title, drivePathsWhole(question.prompt), QMessageBox::NoButton,
+    QMessageBox box(iconFor(question.kind), question.title, question.prompt, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // The text can be selected and copied on every desktop, not only where the style allows it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    keepPathsWhole(box, question.prompt);
     makeRoomForTitle(box);
     QList<QPushButton*> buttons;
     for (BoxChoice choice : question.choices)
@@ -123,6 +199,62 @@ BoxChoice showWindow(const BoxQuestion& question)
 
     const qsizetype clicked = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return clicked < 0 ? question.choices.last() : question.choices.at(clicked);
+}
+
+// What happened and what to do, by the kind of failure; the file follows.
+const char* failureSentence(store::FailureKind kind)
+{
+    using store::FailureKind;
+    switch (kind) {
+    case FailureKind::MissingFile:
+        return "The records file is missing. Ask the administrator to restore it from a backup, or to "
+               "create it with the setup tool if the program is new on this computer.";
+    case FailureKind::NoPermission:
+        return "This computer's user account may not open the records file. Ask the administrator to "
+               "allow it to read and change the file and its folder.";
+    case FailureKind::CannotOpen:
+        return "The records file cannot be opened. Ask the administrator to check the file and its "
+               "folder.";
+    case FailureKind::ReadOnly:
+        return "The records file can be read but not changed. Nothing was saved; ask the administrator "
+               "to make the file and its folder writable.";
+    case FailureKind::Busy:
+        return "Another copy of the program is using the records file. Wait a moment and try again; "
+               "nothing was saved.";
+    case FailureKind::DiskFull:
+        return "The disk that holds the records file is full. Nothing was saved; ask the administrator "
+               "to make room on it.";
+    case FailureKind::Damaged:
+        return "The records file is damaged. Nothing was changed; ask the administrator to restore the "
+               "latest backup.";
+    case FailureKind::MissingTable:
+        return "A table is missing from the records file: the file is damaged or is not this "
+               "program's. Nothing was changed; ask the administrator to restore the latest backup.";
+    case FailureKind::MissingField:
+        return "A field is missing from a table of the records file: the file is damaged or is not "
+               "this program's. Nothing was changed; ask the administrator to restore the latest backup.";
+    case FailureKind::UnknownField:
+        return "The records file has no field of the name you typed. Nothing was changed; choose a "
+               "field from the list and try again.";
+    case FailureKind::Refused:
+        return "The records file refused the change: it breaks one of the file's rules. Nothing was "
+               "saved; check the entries and try again, or ask the administrator.";
+    case FailureKind::TooLong:
+        return "An entry is too long for the records file. Nothing was saved; shorten it and try again.";
+    case FailureKind::OutOfMemory:
+        return "The computer ran out of memory while working with the records file. Nothing was "
+               "saved; close other programs and try again.";
+    case FailureKind::IoError:
+        return "The records file could not be read or written: its disk or network drive failed. Try "
+               "again in a moment; if it happens again, ask the administrator to check the drive.";
+    case FailureKind::PasswordLibrary:
+        return "The program's password library failed, so the records file was not used. Close other "
+               "programs and try again; if it happens again, ask the administrator.";
+    case FailureKind::Other:
+        break;
+    }
+    return "The program could not finish its work with the records file. Nothing was saved; tell the "
+           "administrator what you were doing and the details below.";
 }
 
 } // namespace
@@ -146,76 +278,14 @@ BoxChoice msgBox(const QString& prompt, BoxKind kind, const QString& title, cons
 
 QString failureWords(store::FailureKind kind)
 {
-    using store::FailureKind;
     const QString known = QString::fromStdString(store::recordsFileName());
     const QString here = QString::fromStdString(store::recordsFilePath().string());
-    const QString file = known == here ? known : known + " (" + here + ")";
-    switch (kind) {
-    case FailureKind::MissingFile:
-        return QString("The records file %1 is missing. Ask the administrator to restore it from a backup, or to "
-                       "create it with the setup tool if the program is new on this computer.")
-            .arg(file);
-    case FailureKind::NoPermission:
-        return QString("This computer's user account may not open the records file %1. Ask the administrator to "
-                       "allow it to read and change the file and its folder.")
-            .arg(file);
-    case FailureKind::CannotOpen:
-        return QString("The records file %1 cannot be opened. Ask the administrator to check the file and its "
-                       "folder.")
-            .arg(file);
-    case FailureKind::ReadOnly:
-        return QString("The records file %1 can be read but not changed. Nothing was saved; ask the administrator "
-                       "to make the file and its folder writable.")
-            .arg(file);
-    case FailureKind::Busy:
-        return QString("Another copy of the program is using the records file %1. Wait a moment and try again; "
-                       "nothing was saved.")
-            .arg(file);
-    case FailureKind::DiskFull:
-        return QString("The disk that holds the records file %1 is full. Nothing was saved; ask the administrator "
-                       "to make room on it.")
-            .arg(file);
-    case FailureKind::Damaged:
-        return QString("The records file %1 is damaged. Nothing was changed; ask the administrator to restore the "
-                       "latest backup.")
-            .arg(file);
-    case FailureKind::MissingTable:
-        return QString("A table is missing from the records file %1: the file is damaged or is not this "
-                       "program's. Nothing was changed; ask the administrator to restore the latest backup.")
-            .arg(file);
-    case FailureKind::MissingField:
-        return QString("A field is missing from a table of the records file %1: the file is damaged or is not "
-                       "this program's. Nothing was changed; ask the administrator to restore the latest backup.")
-            .arg(file);
-    case FailureKind::UnknownField:
-        return QString("The records file %1 has no field of the name you typed. Nothing was changed; choose a "
-                       "field from the list and try again.")
-            .arg(file);
-    case FailureKind::Refused:
-        return QString("The records file %1 refused the change: it breaks one of the file's rules. Nothing was "
-                       "saved; check the entries and try again, or ask the administrator.")
-            .arg(file);
-    case FailureKind::TooLong:
-        return QString("An entry is too long for the records file %1. Nothing was saved; shorten it and try again.")
-            .arg(file);
-    case FailureKind::OutOfMemory:
-        return QString("The computer ran out of memory while working with the records file %1. Nothing was "
-                       "saved; close other programs and try again.")
-            .arg(file);
-    case FailureKind::IoError:
-        return QString("The records file %1 could not be read or written: its disk or network drive failed. Try "
-                       "again in a moment; if it happens again, ask the administrator to check the drive.")
-            .arg(file);
-    case FailureKind::PasswordLibrary:
-        return QString("The program's password library failed, so the records file %1 was not used. Close other "
-                       "programs and try again; if it happens again, ask the administrator.")
-            .arg(file);
-    case FailureKind::Other:
-        break;
-    }
-    return QString("The program could not finish its work with the records file %1. Nothing was saved; tell the "
-                   "administrator what you were doing and the details below.")
-        .arg(file);
+    // The file on a line of its own as it is on this machine, so that it reads whole and copies
+    // exactly as shown; after the name the user knows it by, where that is another (a Windows
+    // path).
+    const QString file =
+        known == here ? "\n\nRecords file:\n" + here : "\n\nRecords file " + known + ", on this computer:\n" + here;
+    return QString::fromUtf8(failureSentence(kind)) + file;
 }
 
 QString failureText(const db::Error& error)

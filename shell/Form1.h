@@ -1,5 +1,5 @@
 // The splash screen: three title bands over a picture and a progress bar that fills in twenty
-// ticks of 250 ms, then hands over to the login screen.
+// ticks of 250 ms, then hands over to the login screen. A click or a key hands over at once.
 #pragma once
 
 #include "gui/Screens.h"
@@ -20,7 +20,12 @@ public:
 
     void Timer1_Timer();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void goToLogin();
+
     std::unique_ptr<Ui::Form1> ui;
     QTimer* Timer1;
 };

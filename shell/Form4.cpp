@@ -2,6 +2,8 @@
 
 #include "ui_Form4.h"
 
+#include "accounts/Form2.h"
+
 Form4::Form4() : gui::Screen(gui::ScreenId::Form4), ui(std::make_unique<Ui::Form4>())
 {
     ui->setupUi(this);
@@ -46,8 +48,23 @@ void Form4::Command7_Click()
     gui::show(gui::ScreenId::Form10);
 }
 
-// Logging out only brings the login screen forward: the menu stays loaded behind it.
+// Logging out leaves nothing open behind the log-in screen for the next person at the desk: every
+// other screen goes the way its close box takes it, so that one holding a change writes it or
+// asks about it first, and the menu goes last. A screen whose user chose to stay on it stops the
+// log-out there, in front. The log-in screen forgets the password and comes forward, and the
+// next log-in opens a fresh menu.
 void Form4::Command8_Click()
 {
-    gui::show(gui::ScreenId::Form2);
+    using gui::ScreenId;
+    for (ScreenId id : {ScreenId::Form1, ScreenId::Form3, ScreenId::Form5, ScreenId::Form6, ScreenId::Form7,
+                        ScreenId::Form8, ScreenId::Form9, ScreenId::Form10, ScreenId::Form11, ScreenId::Form4}) {
+        gui::unload(id);
+        if (gui::loadedScreen(id)) {
+            gui::show(id);
+            return;
+        }
+    }
+    if (auto* login = gui::loaded<Form2>(ScreenId::Form2))
+        login->forgetPassword();
+    gui::show(ScreenId::Form2);
 }

@@ -35,6 +35,18 @@ void logIn(const std::string& userName, const std::string& password, const std::
     connection.Close();
 }
 
+void checkAccountsReadable()
+{
+    const db::ActionName action("open the records file");
+    db::Connection connection;
+    connection.ConnectionString = ConnectionStringPlain;
+    connection.Open();
+    db::Recordset rows;
+    rows.Open("SELECT 1 FROM users LIMIT 1", connection, db::adOpenStatic, db::adLockReadOnly);
+    rows.Close();
+    connection.Close();
+}
+
 bool signUp(const std::string& userName, const std::string& password)
 {
     const db::ActionName action("sign up");

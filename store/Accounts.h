@@ -21,6 +21,11 @@ void logIn(const std::string& userName, const std::string& password, const std::
 // keep logging in.
 bool signUp(const std::string& userName, const std::string& password);
 
+// Reads the accounts as a log-in would, without looking for anyone: throws the failure a log-in
+// would meet (a missing, unreadable or damaged records file, no accounts table), so that it can be
+// told before anyone types a name and a password for nothing.
+void checkAccountsReadable();
+
 enum class ResetOutcome {
     Reset,
     UserNotFound,

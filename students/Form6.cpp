@@ -9,11 +9,17 @@
 #include "store/Schema.h"
 #include "store/Students.h"
 
+#include <QLineEdit>
+
 Form6::Form6() : gui::Screen(gui::ScreenId::Form6), ui(std::make_unique<Ui::Form6>())
 {
     ui->setupUi(this);
     // The field name is what the user typed, letter for letter: no completion from the list.
     ui->Combo1->setCompleter(nullptr);
+    // The box's own entry is what a screen reader meets when the box has the focus; the design
+    // names the box by its label, and the entry inside needs that name too, or it is read out by
+    // what it holds ("Combo1").
+    ui->Combo1->lineEdit()->setAccessibleName(ui->Combo1->accessibleName());
     connect(ui->Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
 }

@@ -3,8 +3,10 @@
 #include "AccountsTest.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 
 #include <limits>
@@ -31,8 +33,8 @@ TEST_F(Navigation, TheScreensOpenWithMaskedPasswordsUnlimitedEntriesAndTheFocusI
         std::vector<const char*> plain;
     } screens[] = {
         {gui::ScreenId::Form2, "Form2", "Text1", {"Text2"}, {"Text1"}},
-        {gui::ScreenId::Form3, "Form3", "Text2", {"Text2", "Text3"}, {"Text1"}},
-        {gui::ScreenId::Form11, "Form11", "Text2", {"Text2"}, {"Text1", "Text4"}},
+        {gui::ScreenId::Form3, "Form3", "Text1", {"Text2", "Text3"}, {"Text1"}},
+        {gui::ScreenId::Form11, "Form11", "Text4", {"Text2"}, {"Text1", "Text4"}},
         {gui::ScreenId::Form4, "Form4", "Command1", {}, {}},
     };
     for (const auto& s : screens) {
@@ -105,7 +107,7 @@ TEST_F(Navigation, SignUpsBackUnloadsItAndTheNextSignUpIsFresh)
     EXPECT_EQ(programEnds, 0);
 }
 
-TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutReturnsToTheLoginScreenAsItWasLeft)
+TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutLeavesOnlyTheLoginScreenWithoutThePassword)
 {
     // Stand-ins for the record screens: the menu's part is only to bring them up.
     for (auto id : {gui::ScreenId::Form5, gui::ScreenId::Form6, gui::ScreenId::Form7, gui::ScreenId::Form8,
@@ -130,16 +132,131 @@ TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutReturnsToTheLoginScreenAsIt
 
     test::click(menu, "Command8");
     EXPECT_TRUE(inFront(gui::ScreenId::Form2));
-    EXPECT_EQ(textOf(login, "Text1"), " alice") << "the login screen keeps its entries";
-    EXPECT_EQ(textOf(login, "Text2"), "secret ");
+    EXPECT_EQ(textOf(login, "Text1"), " alice") << "the user name stays for the next log-in";
+    EXPECT_EQ(textOf(login, "Text2"), "") << "the password goes";
     test::settle();
-    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), menu) << "log-out leaves the menu loaded";
+    EXPECT_TRUE(menu.isNull()) << "log-out left the menu loaded behind the login screen";
+    EXPECT_EQ(gui::loadedCount(), 1);
 
+    // The next person at the desk presses LOG IN: the program asks for a password.
+    test::click(login, "Command2");
+    EXPECT_EQ(takeBoxes(), std::vector{test::loginEmpty});
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), nullptr) << "a menu without a password";
+
+    enter(login, "Text2", "secret");
     test::click(login, "Command2");
     EXPECT_EQ(takeBoxes(), std::vector{test::loginAccepted});
-    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), menu) << "the next log-in brings the same menu forward";
+    EXPECT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr) << "the next log-in opens a fresh menu";
     EXPECT_TRUE(inFront(gui::ScreenId::Form4));
+    EXPECT_EQ(programEnds, 0);
+}
+
+TEST_F(Navigation, LogOutClosesEveryScreenButTheLoginScreenAndEachOpensFreshAfter)
+{
+    addAccount("alice", "secret");
+    gui::Screen* login = gui::show(gui::ScreenId::Form2);
+    // Screens the login screen opened and left up: a reset half typed, a sign-up.
+    test::click(login, "Command1");
+    enter(gui::loadedScreen(gui::ScreenId::Form3), "Text2", "half typed");
+    test::click(login, "Command3");
+    gui::show(gui::ScreenId::Form2);
+    logIn("alice", "secret");
+    ASSERT_EQ(takeBoxes(), std::vector{test::loginAccepted});
+    gui::Screen* menu = gui::loadedScreen(gui::ScreenId::Form4);
+    ASSERT_NE(menu, nullptr);
+    for (const char* button : {"Command1", "Command2", "Command4", "Command6", "Command7"}) {
+        test::click(menu, button);
+        gui::show(gui::ScreenId::Form4);
+    }
+    enter(gui::loadedScreen(gui::ScreenId::Form5), "Text1", "Asha Rao");
+    ASSERT_EQ(gui::loadedCount(), 9);
+
+    test::click(menu, "Command8");
+    test::settle();
+    EXPECT_EQ(gui::loadedCount(), 1);
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form2), login);
+    EXPECT_TRUE(inFront(gui::ScreenId::Form2));
+    EXPECT_EQ(textOf(login, "Text2"), "");
+    EXPECT_EQ(login->focusWidget(), login->findChild<QLineEdit*>("Text2")) << "the password is what is left to type";
     EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(programEnds, 0);
+
+    test::click(login, "Command1");
+    EXPECT_EQ(textOf(gui::loadedScreen(gui::ScreenId::Form3), "Text2"), "");
+    logIn("alice", "secret");
+    test::click(gui::loadedScreen(gui::ScreenId::Form4), "Command2");
+    EXPECT_EQ(textOf(gui::loadedScreen(gui::ScreenId::Form5), "Text1"), "");
+}
+
+// A screen that keeps its user when asked to close: one with a change the user chose to stay with.
+class Keeping : public gui::Screen {
+public:
+    explicit Keeping(gui::ScreenId id) : gui::Screen(id) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++asked;
+        if (keeps)
+            event->ignore();
+        else
+            gui::Screen::closeEvent(event);
+    }
+
+public:
+    int asked = 0;
+    bool keeps = true;
+};
+
+TEST_F(Navigation, AScreenWhoseUserChoseToStayStopsTheLogOutInFront)
+{
+    standIn(gui::ScreenId::Form7, [] { return new Keeping(gui::ScreenId::Form7); });
+    addAccount("alice", "secret");
+    gui::Screen* login = logIn("alice", "secret");
+    QPointer<gui::Screen> menu = gui::loadedScreen(gui::ScreenId::Form4);
+    ASSERT_FALSE(menu.isNull());
+    test::click(menu, "Command3");
+    auto* list = dynamic_cast<Keeping*>(gui::loadedScreen(gui::ScreenId::Form7));
+    ASSERT_NE(list, nullptr);
+    gui::show(gui::ScreenId::Form4);
+
+    test::click(menu, "Command8");
+    test::settle();
+    EXPECT_EQ(list->asked, 1) << "the screen was not asked through its own close";
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), list);
+    EXPECT_TRUE(inFront(gui::ScreenId::Form7));
+    EXPECT_FALSE(menu.isNull()) << "the menu went while a screen it opened stayed";
+    EXPECT_EQ(textOf(login, "Text2"), "secret") << "a log-out that did not happen forgot the password";
+    list->keeps = false;
+}
+
+TEST_F(Navigation, LogOutWritesAnEditTypedInTheStudentListFirst)
+{
+    records.exec("INSERT INTO student (Name, Course) VALUES ('Asha Rao', 'B Sc')");
+    addAccount("alice", "secret");
+    logIn("alice", "secret");
+    gui::Screen* menu = gui::loadedScreen(gui::ScreenId::Form4);
+    ASSERT_NE(menu, nullptr);
+    test::click(menu, "Command3");
+    gui::Screen* list = gui::loadedScreen(gui::ScreenId::Form7);
+    ASSERT_NE(list, nullptr);
+    auto* grid = test::control<QTableView>(list, "DataGrid1");
+    const QModelIndex course = grid->model()->index(0, 7);
+    grid->setCurrentIndex(course);
+    grid->edit(course);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(course));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "M Sc");
+    gui::show(gui::ScreenId::Form4);
+    // Asked about the edit, the user saves it.
+    boxes.answer = [](const test::Box& box) { return box.choices.front(); };
+
+    test::click(menu, "Command8");
+    test::settle();
+    EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
+    EXPECT_EQ(records.rows("SELECT Course FROM student"), (test::Rows{{"M Sc"}}));
+    EXPECT_TRUE(inFront(gui::ScreenId::Form2));
 }
 
 } // namespace

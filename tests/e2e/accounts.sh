@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program from an empty users table: sign up with spaces around the user name and the
-# password, log in without them, reach the menu, log out, reset the password and log in again
-# with it; no password is written to the records file.
+# password, log in without them, reach the menu, log out (the menu goes, and the password with
+# it), reset the password and log in again with it; no password is written to the records file.
 # Usage: accounts.sh KESTRAN KESTRAN-ADMIN. The program opens its fixed path below /mnt, so the
 # test runs in namespaces of its own with a temporary folder over /mnt.
 set -u
@@ -28,6 +28,12 @@ fill 784 292 alice
 fill 784 396 Kestrel-Secret-1
 click 704 546 && dismiss Success                    # LOG IN
 window Form4 && click 1104 660                      # LOG-OUT
+for n in $(seq 1 50); do window_gone Form4 && break; sleep 0.1; done
+window_gone Form4 || fail "LOG-OUT left the menu up"
+window Form2
+click 704 546                                       # LOG IN with the password gone
+wait_for_window "Input Required" 10 || fail "LOG IN after LOG-OUT did not ask for the password"
+xdotool key Return; sleep 0.3
 
 window Form2 && click 688 445                       # Forget Password ?
 window Form3
@@ -38,6 +44,7 @@ click 292 609 && dismiss Success                    # Submit
 click 484 609                                       # Cancel
 
 window Form2
+fill 784 396 Kestrel-Secret-1
 click 704 546
 wait_for_window "Login Failed" 10 || fail "the old password still logs in"
 xdotool key Return; sleep 0.3

@@ -32,19 +32,13 @@ start_stub() { bash "$start" "$stub" "$tool" >"$work/out" 2>&1; status=$?; }
 said() { grep -qF -- "$1" "$work/out"; }
 first_start_again() { rm -rf "$XDG_STATE_HOME" /mnt/d; }
 
-# The real program, started as the run command starts it, asked to log in: with no records file
-# it shows its own box that it cannot open the database.
+# The real program, started as the run command starts it: with no records file its login screen
+# says at once, before anyone types, that it cannot open the database.
 missing_file_box() {
     bash "$start" "$program" "$tool" >"$work/log" 2>&1 &
     APP_PID=$!
     wait_for_window Form2 20 || { fail "$1: no login screen"; report "$work/log"; return; }
-    local win
-    win=$(xdotool search --onlyvisible --name "^Form2\$" | head -1)
-    xdotool windowsize --sync "$win" 1552 880
-    xdotool mousemove --window "$win" 784 292 click 1 sleep 0.2 type --delay 20 alice      # user name
-    xdotool mousemove --window "$win" 784 396 click 1 sleep 0.2 type --delay 20 secret     # password
-    xdotool mousemove --window "$win" 704 546 click 1                                      # LOG IN
-    wait_for_window "Database Error" 10 || fail "no box saying the program cannot open the records file"
+    wait_for_window "Database Error" 10 || fail "$1: no box saying the program cannot open the records file"
     kill "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
     APP_PID=

@@ -39,8 +39,9 @@ TEST(FailureWords, EachKindHasItsOwnAndNamesTheFileAndWhatToDo)
         const QString words = gui::failureWords(kind);
         SCOPED_TRACE(std::string(store::kindName(kind)));
         EXPECT_TRUE(seen.insert(words).second) << "the same words as another kind";
-        EXPECT_TRUE(
-            words.contains("D:\\Kestranwork\\kestran.mdb (" + QString::fromStdString(records.file().string()) + ")"))
+        // The file as the user knows it, and on a line of its own as it is on this machine.
+        EXPECT_TRUE(words.endsWith("\n\nRecords file D:\\Kestranwork\\kestran.mdb, on this computer:\n" +
+                                   QString::fromStdString(records.file().string())))
             << words.toStdString();
         EXPECT_TRUE(words.contains("try again") || words.contains("administrator")) << words.toStdString();
     }

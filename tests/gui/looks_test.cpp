@@ -3,12 +3,17 @@
 // boxes wide enough for their titles.
 #include "ScreenTest.h"
 
+#include "db/DataSource.h"
+#include "db/Error.h"
+#include "store/ConnectionStrings.h"
+
 #include "gui/MessageBox.h"
 #include "gui/Picture.h"
 #include "gui/Screens.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -20,8 +25,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -283,10 +293,18 @@ TEST_P(EntryNames, AScreenReaderNamesTheEntryByItsLabel)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(entry->accessibleName(), GetParam().name);
     // An editable combo box reports what it holds as its name on Linux, and its label through
-    // the relation below; every other entry is named outright.
+    // the relation below; what is typed goes into the entry inside it, which a screen reader
+    // meets with the focus and must name by the label too. Every other entry is named outright.
     const auto* combo = qobject_cast<QComboBox*>(entry);
     if (!combo || !combo->isEditable()) {
         EXPECT_EQ(reader->text(QAccessible::Name), GetParam().name);
+    } else {
+        QAccessibleInterface* typedInto = QAccessible::queryAccessibleInterface(combo->lineEdit());
+        ASSERT_NE(typedInto, nullptr);
+        EXPECT_EQ(typedInto->text(QAccessible::Name), GetParam().name);
+        if (QAccessibleInterface* focus = reader->focusChild()) {
+            EXPECT_EQ(focus->text(QAccessible::Name), GetParam().name);
+        }
     }
     EXPECT_EQ(reader->state().passwordEdit, GetParam().password);
 
@@ -347,6 +365,93 @@ TEST(MessageBoxWidth, EveryBoxIsWideEnoughForItsWholeTitle)
         EXPECT_EQ(shown.title, title);
         EXPECT_GE(shown.width, titleRoom(title)) << c.title;
     }
+}
+
+// The box's text as the box lays it out: its lines, each as shown, at the width it has.
+QStringList shownLines(const QLabel* text)
+{
+    QStringList lines;
+    for (const QString& paragraph : text->text().split(u'\n')) {
+        QTextLayout layout(paragraph, text->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(text->contentsRect().width());
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// A real box about the records file, looked at while it is up.
+void withRecordsFailureBox(const std::function<void(QMessageBox*, QLabel*, const QString& prompt)>& look)
+{
+    const QString prompt = "Error connecting to the database: " +
+        gui::failureText(db::Error("unable to open database file", SQLITE_CANTOPEN, ENOENT));
+    bool looked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        look(box, box->findChild<QLabel*>("qt_msgbox_label"), prompt);
+        looked = true;
+        box->accept();
+    });
+    poll.start(10);
+    gui::msgBox(prompt, gui::BoxKind::Error, "Database Error");
+    EXPECT_TRUE(looked);
+}
+
+// The records file in a box is a line of its own as it is on this machine, shown whole, and what
+// is copied from the box is what it shows: no character is hidden in it.
+TEST(PathsInBoxes, TheRecordsFileIsShownWholeAndCopiesExactly)
+{
+    test::TempRecords records;
+    const QString here = QString::fromStdString(records.file().string());
+    withRecordsFailureBox([&](QMessageBox*, QLabel* text, const QString& prompt) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text().toStdString(), prompt.toStdString()) << "the box shows more than it was given";
+        EXPECT_TRUE(shownLines(text).contains(here)) << shownLines(text).join(" | ").toStdString();
+        for (const QString& path : {here, QStringLiteral("D:\\Kestranwork\\kestran.mdb")}) {
+            const qsizetype at = text->text().indexOf(path);
+            ASSERT_GE(at, 0) << path.toStdString();
+            text->setSelection(static_cast<int>(at), static_cast<int>(path.size()));
+            QApplication::clipboard()->clear();
+            QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), path.toStdString());
+        }
+    });
+}
+
+// A path wider than any box is broken between folders only: never at a space or a hyphen inside
+// a folder's name, as the box's own wrapping would.
+TEST(PathsInBoxes, APathWiderThanTheBoxBreaksOnlyBetweenFolders)
+{
+    test::TempRecords records;
+    QString root = QString::fromStdString(records.mountRoot().string());
+    for (const char* folder :
+         {"Office records - North wing", "Term two-2026 shared staff folder", "Admissions and enrolment - do not move",
+          "Copy kept by the school secretary", "Second copy - please leave here"})
+        root += QString("/") + folder;
+    // Put back by the records' end.
+    db::setMountRoot(root.toStdString());
+    const QString here = QString::fromStdString(store::recordsFilePath().string());
+    withRecordsFailureBox([&](QMessageBox* box, QLabel* text, const QString&) {
+        ASSERT_NE(text, nullptr);
+        ASSERT_GT(QFontMetrics(text->font()).horizontalAdvance(here), box->width()) << "the path fits the box";
+        const QString shown = shownLines(text).join(u'\n');
+        const qsizetype from = shown.indexOf("on this computer:\n") + 18;
+        const QString path = shown.mid(from, shown.indexOf("\n\nDetails") - from);
+        EXPECT_EQ(QString(path).remove(u'\n'), here) << "the whole path is not shown";
+        for (qsizetype at = path.indexOf(u'\n'); at >= 0; at = path.indexOf(u'\n', at + 1))
+            EXPECT_EQ(path[at - 1], u'/') << "a line break inside a folder's name: " << path.toStdString();
+        EXPECT_GE(path.count(u'\n'), 1);
+    });
 }
 
 } // namespace

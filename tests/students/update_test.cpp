@@ -66,10 +66,10 @@ protected:
     static constexpr std::size_t nameColumn = 1, courseColumn = 7;
 };
 
-TEST_F(Update, OpensWithTheNineFieldNamesUnderTheTextCombo1AndTheFocusOnBack)
+TEST_F(Update, OpensWithTheNineFieldNamesUnderTheTextCombo1AndTheFocusInTheIdEntry)
 {
     EXPECT_EQ(form->windowTitle(), "Form6");
-    EXPECT_EQ(form->focusWidget(), test::control<QPushButton>(form, "Command2"));
+    EXPECT_EQ(form->focusWidget(), test::control<QLineEdit>(form, "Text1"));
     EXPECT_TRUE(combo()->isEditable());
     EXPECT_EQ(combo()->currentText(), "Combo1");
     QStringList names;

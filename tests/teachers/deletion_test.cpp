@@ -35,14 +35,12 @@ protected:
     static test::Box warning() { return test::noTeacherId; }
 };
 
-TEST_F(Deletion, OpensWithTheFocusOnBack)
+TEST_F(Deletion, OpensWithTheFocusInTheIdEntry)
 {
     Form10* form = open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), "Form10");
-    EXPECT_EQ(form->focusWidget(), form->findChild<QWidget*>("Command2"));
-    EXPECT_EQ(form->focusWidget()->nextInFocusChain(), form->findChild<QWidget*>("Command1"));
-    EXPECT_EQ(form->findChild<QWidget*>("Command1")->nextInFocusChain(), form->findChild<QWidget*>("Text1"));
+    EXPECT_EQ(form->focusWidget(), form->findChild<QWidget*>("Text1"));
     EXPECT_EQ(test::control<QLabel>(form, "Label1")->x(), -40) << "the title starts left of the window";
     EXPECT_EQ(test::control<QLineEdit>(form, "Text1")->maxLength(), 2147483647);
 }

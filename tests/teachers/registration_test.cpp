@@ -79,7 +79,7 @@ TEST_F(Registration, OpensWithTheGenderListAndTheFocusOnFullName)
     } while (w != form->findChild<QWidget*>("Text1"));
     order.removeAll("");
     EXPECT_EQ(order,
-              QStringList({"Text1", "Text5", "Text4", "Text2", "Text3", "Text7", "Command1", "Command2", "Combo1"}));
+              QStringList({"Text1", "Combo1", "Text2", "Text3", "Text4", "Text5", "Text7", "Command1", "Command2"}));
 }
 
 // Each of the five required entries left empty, and all of them: the warning, no row, and every
