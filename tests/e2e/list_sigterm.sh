@@ -17,8 +17,11 @@ kept_folder=$XDG_STATE_HOME/kestran
 
 log=$(mktemp -p "$work")
 start() {
-    # The program ends on its own here; in the sanitized test build its leak check runs then.
-    LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:${LSAN_OPTIONS:-}" "$1" >"$log" 2>&1 &
+    # The program ends on its own here; in the sanitized test build its leak check runs then,
+    # without tracking glibc's dynamic TLS blocks, which crashes GCC 12's leak checker now and
+    # then (as the unit tests' main says).
+    ASAN_OPTIONS="intercept_tls_get_addr=0:${ASAN_OPTIONS:-}" \
+        LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:${LSAN_OPTIONS:-}" "$1" >"$log" 2>&1 &
     APP_PID=$!
 }
 log_in() {
