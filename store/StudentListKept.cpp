@@ -28,11 +28,12 @@ namespace store {
 namespace {
 
 // Far more than any office types between two saves; a larger file is not this program's.
-constexpr off_t largestFile = 64 * 1024 * 1024;
+constexpr off_t largestFile = off_t{64} * 1024 * 1024;
 
 [[noreturn]] void fail(const fs::path& path, const std::string& what, int error = 0)
 {
-    throw std::runtime_error(path.string() + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    throw std::runtime_error(path.string() + ": " + what +
+                             (error != 0 ? std::string(": ") + std::strerror(error) : ""));
 }
 
 fs::path home()
@@ -205,12 +206,12 @@ std::vector<KeptRow> KeptEdits::read() const
         if (text(top, "records") != records_)
             return {};
         std::vector<KeptRow> rows;
-        for (const QJsonValue& rowJson : member(top, "rows", QJsonValue::Array).toArray()) {
+        for (const QJsonValue rowJson : member(top, "rows", QJsonValue::Array).toArray()) {
             if (!rowJson.isObject())
                 throw NotKept();
             const QJsonObject row = rowJson.toObject();
             KeptRow kept{valueFrom(row.value("id")), {}};
-            for (const QJsonValue& cellJson : member(row, "cells", QJsonValue::Array).toArray()) {
+            for (const QJsonValue cellJson : member(row, "cells", QJsonValue::Array).toArray()) {
                 if (!cellJson.isObject())
                     throw NotKept();
                 const QJsonObject cell = cellJson.toObject();

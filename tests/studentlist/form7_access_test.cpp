@@ -37,14 +37,10 @@ TEST_F(StudentListScreen, AScreenReaderReachesAndNamesTheGridTheBarAndTheFindBar
         QString spoken;
         QAccessible::Role role;
     } expected[] = {
-        {"DataGrid1", "Student records", QAccessible::Table},
-        {"MoveFirst", "First record", QAccessible::Button},
-        {"MovePrevious", "Previous record", QAccessible::Button},
-        {"MoveNext", "Next record", QAccessible::Button},
-        {"MoveLast", "Last record", QAccessible::Button},
-        {"FindText", "Find", QAccessible::EditableText},
-        {"FindClose", "Close the find bar", QAccessible::Button},
-        {"Command1", "Cancel", QAccessible::Button},
+        {"DataGrid1", "Student records", QAccessible::Table},     {"MoveFirst", "First record", QAccessible::Button},
+        {"MovePrevious", "Previous record", QAccessible::Button}, {"MoveNext", "Next record", QAccessible::Button},
+        {"MoveLast", "Last record", QAccessible::Button},         {"FindText", "Find", QAccessible::EditableText},
+        {"FindClose", "Close the find bar", QAccessible::Button}, {"Command1", "Cancel", QAccessible::Button},
     };
     for (const auto& control : expected) {
         auto* widget = test::control<QWidget>(form, control.name);

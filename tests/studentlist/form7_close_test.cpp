@@ -31,8 +31,8 @@ test::Box unsavedQuestion(const QString& prompt)
     return test::box(prompt, gui::BoxKind::Warning, "Unsaved Changes");
 }
 
-const test::Box oneStudent = unsavedQuestion(
-    "Your change to student 2 is not saved yet.\n\nSave it now, throw it away, or stay on the list?");
+const test::Box oneStudent =
+    unsavedQuestion("Your change to student 2 is not saved yet.\n\nSave it now, throw it away, or stay on the list?");
 
 class ListClosing : public StudentListScreen {
 protected:

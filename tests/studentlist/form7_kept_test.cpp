@@ -93,10 +93,10 @@ TEST_F(KeptChanges, WhatTheFileCouldNotTakeAtTheEndIsKeptPrivatelyAndPutBackWhen
     EXPECT_NE(text.find(fs::weakly_canonical(records.file()).string()), std::string::npos) << text;
     EXPECT_NE(text.find("Anne"), std::string::npos);
     EXPECT_EQ(text.find("Bob"), std::string::npos) << "a row not typed in is not kept: " << text;
-    EXPECT_EQ(kept().read(), (std::vector<store::KeptRow>{
-                                 {{store::Stored::Integer, "1"},
-                                  {{"Name", {store::Stored::Text, "Ann"}, "Anne"},
-                                   {"Course", {store::Stored::Text, "Art"}, "Law"}}}}));
+    EXPECT_EQ(kept().read(),
+              (std::vector<store::KeptRow>{{{store::Stored::Integer, "1"},
+                                            {{"Name", {store::Stored::Text, "Ann"}, "Anne"},
+                                             {"Course", {store::Stored::Text, "Art"}, "Law"}}}}));
 
     // The next opening offers it; Put Back shows it as a change not saved yet.
     boxes.answer = answers({BoxChoice::PutBack});
