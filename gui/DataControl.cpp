@@ -44,6 +44,8 @@ QToolButton* DataControl::addButton(const QString& objectName, const QString& gl
     button->setObjectName(objectName);
     button->setText(glyph);
     button->setToolTip(tip);
+    // A screen reader says what the button does, not its arrow glyphs.
+    button->setAccessibleName(tip);
     button->setAutoRaise(false);
     // The bar is worked with the mouse; Tab passes it by.
     button->setFocusPolicy(Qt::NoFocus);

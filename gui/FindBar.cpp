@@ -1,5 +1,6 @@
 #include "gui/FindBar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@ namespace gui {
 FindBar::FindBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FindBar");
+    setAccessibleName(tr("Find in the list"));
     setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 1, 2, 1);
@@ -40,7 +42,8 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(text_);
     layout->addWidget(matches_);
     layout->addWidget(close);
-    // The grid's horizontal scroll bar keeps the rest of the width.
+    // Room to spare is left after the close button.
+    layout->addStretch(1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     connect(text_, &QLineEdit::textChanged, this, &FindBar::textChanged);
@@ -78,11 +81,30 @@ void FindBar::setMatches(int rows)
         matches_->setText(tr("%L1 matches").arg(rows));
 }
 
+void FindBar::setGrid(QWidget* grid)
+{
+    grid_ = grid;
+}
+
 void FindBar::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         emit closeAsked();
         return;
+    }
+    // What the entry leaves of these moves among the rows found.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (grid_) {
+            QCoreApplication::sendEvent(grid_, event);
+            return;
+        }
+        break;
+    default:
+        break;
     }
     QWidget::keyPressEvent(event);
 }

@@ -4,6 +4,7 @@
 // leaving the entry.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -23,6 +24,8 @@ public:
     void clear();
     // How many rows hold the text; nothing is said while the entry is empty.
     void setMatches(int rows);
+    // The grid whose rows are found: the arrow and page keys go on to it.
+    void setGrid(QWidget* grid);
 
 signals:
     void textChanged(const QString& text);
@@ -35,6 +38,7 @@ protected:
 private:
     QLineEdit* text_;
     QLabel* matches_;
+    QPointer<QWidget> grid_;
 };
 
 } // namespace gui

@@ -78,19 +78,32 @@ void makeRoomForTitle(QMessageBox& box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-QMessageBox::StandardButton buttonFor(BoxChoice choice)
+QPushButton* addButton(QMessageBox& box, BoxChoice choice)
 {
+    const auto worded = [&box](const QString& words, QMessageBox::ButtonRole role) {
+        return box.addButton(words, role);
+    };
     switch (choice) {
     case BoxChoice::Ok:
         break;
     case BoxChoice::Retry:
-        return QMessageBox::Retry;
+        return box.addButton(QMessageBox::Retry);
     case BoxChoice::Discard:
-        return QMessageBox::Discard;
+        return box.addButton(QMessageBox::Discard);
     case BoxChoice::Cancel:
-        return QMessageBox::Cancel;
+        return box.addButton(QMessageBox::Cancel);
+    case BoxChoice::Save:
+        return worded(QMessageBox::tr("&Save"), QMessageBox::AcceptRole);
+    case BoxChoice::ThrowAway:
+        return worded(QMessageBox::tr("&Throw Away"), QMessageBox::DestructiveRole);
+    case BoxChoice::Stay:
+        return worded(QMessageBox::tr("Sta&y"), QMessageBox::RejectRole);
+    case BoxChoice::PutBack:
+        return worded(QMessageBox::tr("&Put Back"), QMessageBox::AcceptRole);
+    case BoxChoice::NotNow:
+        return worded(QMessageBox::tr("&Not Now"), QMessageBox::RejectRole);
     }
-    return QMessageBox::Ok;
+    return box.addButton(QMessageBox::Ok);
 }
 
 void writeToStandardError(const BoxQuestion& box)
@@ -189,7 +202,7 @@ BoxChoice showWindow(const BoxQuestion& question)
     makeRoomForTitle(box);
     QList<QPushButton*> buttons;
     for (BoxChoice choice : question.choices)
-        buttons << box.addButton(buttonFor(choice));
+        buttons << addButton(box, choice);
     box.setDefaultButton(buttons.first());
     box.setEscapeButton(buttons.last());
 

@@ -19,7 +19,19 @@ namespace gui {
 
 enum class BoxKind { Information, Warning, Error, None };
 
-enum class BoxChoice { Ok, Retry, Discard, Cancel };
+enum class BoxChoice {
+    Ok,
+    Retry,
+    Discard,
+    Cancel,
+    // Worded for the question of what becomes of changes typed and not saved: "Save",
+    // "Throw Away", "Stay"; and of changes kept from the last run: "Put Back", "Not Now".
+    Save,
+    ThrowAway,
+    Stay,
+    PutBack,
+    NotNow,
+};
 
 // A box without a title of its own shows the application title. The answer is the choice the
 // user clicked; a box closed without one (Escape, its close box, or nobody there to answer)

@@ -9,6 +9,7 @@
 #include "store/Csv.h"
 #include "store/Failure.h"
 #include "store/NewFile.h"
+#include "store/StudentListKept.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,12 +23,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -41,6 +42,18 @@ namespace {
 
 const QString changedMeanwhile =
     "The row was changed or deleted by someone else since the list was loaded; your change was not saved.";
+const QString changedSinceKept = "The row was changed or deleted by someone else since you typed your change, before "
+                                 "the program was last ended; your change was not saved.";
+
+// A few IDs, and how many more there are.
+QString someIds(const QStringList& ids)
+{
+    constexpr qsizetype shown = 10;
+    QString text = QStringList(ids.mid(0, shown)).join(", ");
+    if (ids.size() > shown)
+        text += QString(" and %1 more").arg(ids.size() - shown);
+    return text;
+}
 
 // Qt's cell editor holds 32767 characters: a longer cell, only opened, would come back cut and
 // be written so. Cells here are as long as the entry screens let them be. A cell of binary data
@@ -138,24 +151,6 @@ private:
     mutable QSize hint_;
 };
 
-// The grid's horizontal scroll bar, as tall as the find bar beside it while that shows: the strip
-// at the foot of the grid is as tall as this bar's hint, and the find entry needs the room.
-class FootScrollBar : public QScrollBar {
-public:
-    explicit FootScrollBar(const QWidget* beside) : QScrollBar(Qt::Horizontal), beside_(beside) {}
-
-    QSize sizeHint() const override
-    {
-        QSize hint = QScrollBar::sizeHint();
-        if (!beside_->isHidden())
-            hint.setHeight(std::max(hint.height(), beside_->sizeHint().height()));
-        return hint;
-    }
-
-private:
-    const QWidget* beside_;
-};
-
 QString listed(const QList<StudentListModel::NotWritten::Field>& fields,
                QString StudentListModel::NotWritten::Field::*value)
 {
@@ -200,11 +195,10 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     headings->setSortIndicator(-1, Qt::AscendingOrder);
     connect(headings, &QHeaderView::sortIndicatorChanged, this, &Form7::sortBy);
 
-    // The find bar sits at the foot of the grid, beside its horizontal scroll bar, and only while
-    // the user finds: otherwise the screen is as designed.
-    findBar_ = new gui::FindBar;
-    ui->DataGrid1->setHorizontalScrollBar(new FootScrollBar(findBar_));
-    ui->DataGrid1->addScrollBarWidget(findBar_, Qt::AlignLeft);
+    // The find bar sits under the grid, beside the navigation bar, and only while the user finds:
+    // otherwise the screen is as designed.
+    findBar_ = ui->FindBar;
+    findBar_->setGrid(ui->DataGrid1);
     findBar_->hide();
     connect(findBar_, &gui::FindBar::textChanged, this, &Form7::find);
     connect(findBar_, &gui::FindBar::closeAsked, this, &Form7::closeFind);
@@ -240,8 +234,74 @@ Form7::~Form7() = default;
 void Form7::Form_Load()
 {
     model_->load();
+    if (model_->isOpen())
+        offerKept();
     sizeColumns();
     moveTo(0);
+}
+
+void Form7::offerKept()
+{
+    std::vector<store::KeptRow> rows;
+    try {
+        rows = store::KeptEdits(store::recordsFilePath()).read();
+    } catch (const std::exception& error) {
+        gui::msgBox("Changes typed into the list before the program was last ended were kept, but cannot be read "
+                    "now; they were left where they are. Ask the administrator to look at the file.\n\nDetails: " +
+                        QString::fromUtf8(error.what()),
+                    gui::BoxKind::Warning, "Changes Kept");
+        return;
+    }
+    if (rows.empty())
+        return;
+    QString typed;
+    constexpr std::size_t shown = 10;
+    for (std::size_t i = 0; i < std::min(rows.size(), shown); ++i) {
+        QStringList cells;
+        for (const store::KeptCell& cell : rows[i].cells)
+            cells << QString::fromStdString(cell.field) + " \"" + QString::fromStdString(cell.typed) + "\"";
+        typed += "\nStudent " + QString::fromStdString(rows[i].id.text) + ": " + cells.join(", ");
+    }
+    if (rows.size() > shown)
+        typed += QString("\n… and %1 more students").arg(rows.size() - shown);
+    const gui::BoxChoice choice = gui::msgBox(
+        "Changes typed into the list could not be saved before the program was last ended, and were kept.\n" + typed +
+            "\n\nPut Back puts them into the list, to be saved as any change is; Throw Away drops them for good; Not "
+            "Now "
+            "keeps them for the next time the list opens.",
+        gui::BoxKind::Warning, "Changes Kept",
+        {gui::BoxChoice::PutBack, gui::BoxChoice::ThrowAway, gui::BoxChoice::NotNow});
+    if (choice != gui::BoxChoice::PutBack && choice != gui::BoxChoice::ThrowAway)
+        return;
+    kept_ = rows;
+    if (choice == gui::BoxChoice::PutBack)
+        model_->putBack(rows);
+    keepTyped();
+}
+
+void Form7::keepTyped()
+{
+    std::vector<store::KeptRow> now = model_->typedCells();
+    if (now.empty() && kept_.empty())
+        return;
+    const store::KeptEdits kept(store::recordsFilePath());
+    try {
+        kept.replace(kept_, now);
+        kept_ = std::move(now);
+        if (!kept_.empty() && gui::unattended()) {
+            std::fprintf(stderr,
+                         "kestran: the changes the list could not save are kept in %s, and offered the next time the "
+                         "list opens\n",
+                         kept.file().c_str());
+            std::fflush(stderr);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestran: %s: %s\n",
+                     now.empty() ? "changes kept from before could not be taken out"
+                                 : "the changes the list could not save could not be kept",
+                     error.what());
+        std::fflush(stderr);
+    }
 }
 
 void Form7::sizeColumns()
@@ -410,7 +470,6 @@ void Form7::keepOnlyCurrentSelected()
 void Form7::openFind()
 {
     findBar_->open();
-    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui->DataGrid1->scrollTo(ui->DataGrid1->currentIndex());
 }
 
@@ -432,7 +491,6 @@ void Form7::closeFind()
     findBar_->hide();
     // The next Ctrl+F starts afresh, as the rows do now.
     findBar_->clear();
-    ui->DataGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     keepOnlyCurrentSelected();
     model_->endFind();
     keepCurrentRow(column);
@@ -572,24 +630,51 @@ void Form7::writePending()
 {
     commitEditor();
     model_->writeAll();
+    keepTyped();
+}
+
+bool Form7::letGo()
+{
+    const QStringList ids = model_->typedIds();
+    const QString prompt = ids.size() == 1
+        ? "Your change to student " + ids.first() +
+            " is not saved yet.\n\nSave it now, throw it away, or stay on the list?"
+        : QString("Your changes to %1 students (%2) are not saved yet.\n\nSave them now, throw them away, or stay on "
+                  "the list?")
+              .arg(ids.size())
+              .arg(someIds(ids));
+    switch (gui::msgBox(prompt, gui::BoxKind::Warning, "Unsaved Changes",
+                        {gui::BoxChoice::Save, gui::BoxChoice::ThrowAway, gui::BoxChoice::Stay})) {
+    case gui::BoxChoice::Save: {
+        closing_ = true;
+        const bool written = model_->writeAll();
+        closing_ = false;
+        return written;
+    }
+    case gui::BoxChoice::ThrowAway:
+        model_->dropTyped();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Form7::closeEvent(QCloseEvent* event)
 {
-    // Nothing typed is lost with the screen: it is written first, and a row the file will not
-    // take keeps the screen up while the user wants it kept. When the system ends the program,
-    // nobody is there to choose, and the reason goes to standard error instead.
+    // Nothing typed goes with the screen unless the user chooses so: asked whether to save it,
+    // throw it away or stay. When the system ends the program nobody is there to choose: every
+    // row is tried, and what the file will not take is kept for the next opening of the list.
     commitEditor();
-    // A long export or print stops with the screen.
-    for (QProgressDialog* work : findChildren<QProgressDialog*>())
-        work->cancel();
-    closing_ = true;
-    const bool written = model_->writeAll();
-    closing_ = false;
-    if (!written && !gui::unattended()) {
+    if (gui::unattended()) {
+        model_->writeAll();
+    } else if (model_->holdsTyped() && !letGo()) {
         event->ignore();
         return;
     }
+    // A long export or print stops with the screen.
+    for (QProgressDialog* work : findChildren<QProgressDialog*>())
+        work->cancel();
+    keepTyped();
     model_->close();
     gui::Screen::closeEvent(event);
 }
@@ -598,16 +683,17 @@ void Form7::tellNotWritten(StudentListModel::NotWritten& outcome)
 {
     using Why = StudentListModel::NotWritten::Why;
     using Field = StudentListModel::NotWritten::Field;
+    const QString& why = outcome.kept ? changedSinceKept : changedMeanwhile;
     switch (outcome.why) {
     case Why::ChangedMeanwhile:
-        gui::msgBox(changedMeanwhile + "\n\nThe file now holds:" + listed(outcome.fields, &Field::inFile) +
+        gui::msgBox(why + "\n\nThe file now holds:" + listed(outcome.fields, &Field::inFile) +
                         "\n\nYou typed:" + listed(outcome.fields, &Field::typed),
                     gui::BoxKind::Error, "Record Not Saved");
         return;
     case Why::GoneMeanwhile:
-        gui::msgBox(changedMeanwhile + "\n\nThe file no longer holds this student.\n\nYou typed:" +
-                        listed(outcome.fields, &Field::typed),
-                    gui::BoxKind::Error, "Record Not Saved");
+        gui::msgBox(
+            why + "\n\nThe file no longer holds this student.\n\nYou typed:" + listed(outcome.fields, &Field::typed),
+            gui::BoxKind::Error, "Record Not Saved");
         return;
     case Why::Failed:
         break;

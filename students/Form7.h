@@ -1,8 +1,10 @@
 // The list of all students: a grid of every row of the student table as it was when the screen
 // was loaded, a navigation bar that shares the grid's current row, and "Cancel" back to the main
-// menu. Cells can be edited; a changed row is written back when the current row leaves it, and
-// at the latest when the screen is unloaded. Whatever the records file refuses stays on the
-// screen until the user chooses to drop it.
+// menu. Cells can be edited; a changed row is written back when the current row leaves it. When
+// the screen goes with a change not written yet, the user chooses to save it, throw it away or
+// stay; whatever the records file refuses stays on the screen until the user chooses to drop it.
+// When the system ends the program, what cannot be written is kept in a file of the account's
+// own, and the next opening of the list offers it back.
 //
 // As in any grid of records, a click on a heading sorts the rows by that field (a second click
 // the other way), Ctrl+F opens a find bar at the foot of the grid that narrows the rows to those
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPagedPaintDevice;
@@ -67,6 +70,13 @@ private:
     // Takes in a cell still being typed, without moving the current row.
     void commitEditor();
     void tellNotWritten(StudentListModel::NotWritten& outcome);
+    // Asks what becomes of the changes not written yet; true when the screen may go.
+    bool letGo();
+    // Offers the changes kept from an earlier run, if any.
+    void offerKept();
+    // Keeps what is typed and not written where the next opening of the list finds it, and takes
+    // out of there what this list took from it before.
+    void keepTyped();
     void refuseBinaryEdit(std::size_t size);
 
     std::unique_ptr<Ui::Form7> ui;
@@ -74,4 +84,6 @@ private:
     gui::FindBar* findBar_;
     QMenu* menu_;
     bool closing_ = false;
+    // What this list took from the kept changes, or put there: its to replace.
+    std::vector<store::KeptRow> kept_;
 };

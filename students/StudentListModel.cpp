@@ -1,5 +1,6 @@
 #include "students/StudentListModel.h"
 
+#include "db/Names.h"
 #include "gui/MessageBox.h"
 
 #include <QBrush>
@@ -109,6 +110,104 @@ bool StudentListModel::writeAll()
 void StudentListModel::close()
 {
     list_.close();
+}
+
+QStringList StudentListModel::typedIds() const
+{
+    QStringList ids;
+    for (const auto& entry : typed_)
+        ids << (list_.idField() ? stored(entry.first, static_cast<int>(*list_.idField())) : QString());
+    return ids;
+}
+
+void StudentListModel::dropTyped()
+{
+    std::vector<int> rows;
+    for (const auto& entry : typed_)
+        rows.push_back(entry.first);
+    typed_.clear();
+    unsaved_.clear();
+    for (int row : rows)
+        rowChanged(row);
+}
+
+std::vector<store::KeptRow> StudentListModel::typedCells() const
+{
+    const auto kept = [](const store::Cell& cell) { return store::KeptValue{cell.kind, std::string(cell.text)}; };
+    const store::StudentRows& rows = list_.rows();
+    std::vector<store::KeptRow> all;
+    for (const auto& [row, cells] : typed_) {
+        store::KeptRow keptRow;
+        if (const auto id = list_.idField())
+            keptRow.id = kept(rows.cell(static_cast<std::size_t>(row), *id));
+        for (const auto& [field, text] : cells)
+            keptRow.cells.push_back(
+                {rows.fields().at(field), kept(rows.cell(static_cast<std::size_t>(row), field)), text.toStdString()});
+        all.push_back(std::move(keptRow));
+    }
+    return all;
+}
+
+void StudentListModel::putBack(const std::vector<store::KeptRow>& rows)
+{
+    const store::StudentRows& file = list_.rows();
+    const auto same = [](const store::Cell& cell, const store::KeptValue& value) {
+        return cell.kind == value.kind && cell.text == value.text;
+    };
+    // The students by ID, found once for all the kept rows.
+    std::map<std::pair<store::Stored, std::string>, int> byId;
+    if (const auto id = list_.idField()) {
+        for (int row = 0; row < allRows(); ++row) {
+            const store::Cell cell = file.cell(static_cast<std::size_t>(row), *id);
+            byId.emplace(std::pair(cell.kind, std::string(cell.text)), row);
+        }
+    }
+    for (const store::KeptRow& kept : rows) {
+        NotWritten outcome{NotWritten::Why::GoneMeanwhile, -1, fromStore(kept.id.text), {}, std::nullopt};
+        outcome.kept = true;
+        const auto found = byId.find(std::pair(kept.id.kind, kept.id.text));
+        const int row = found == byId.end() ? -1 : found->second;
+        bool changedMeanwhile = false;
+        std::map<std::size_t, QString> cells;
+        for (const store::KeptCell& cell : kept.cells) {
+            outcome.fields.push_back({fromStore(cell.field), {}, fromStore(cell.typed)});
+            if (row < 0)
+                continue;
+            const auto& names = file.fields();
+            const auto named = std::find_if(names.begin(), names.end(), [&cell](const std::string& name) {
+                return db::sameName(name, cell.field);
+            });
+            if (named == names.end()) {
+                changedMeanwhile = true;
+                outcome.fields.back().inFile = QStringLiteral("(no such field)");
+                continue;
+            }
+            const auto field = static_cast<std::size_t>(named - names.begin());
+            const store::Cell now = file.cell(static_cast<std::size_t>(row), field);
+            outcome.fields.back().inFile = shownValue(now);
+            if (same(now, cell.held))
+                cells[field] = fromStore(cell.typed);
+            else if (now.kind != store::Stored::Text || now.text != cell.typed)
+                changedMeanwhile = true;
+        }
+        if (row >= 0 && changedMeanwhile) {
+            outcome.why = NotWritten::Why::ChangedMeanwhile;
+            outcome.row = row;
+        }
+        if (row < 0 || changedMeanwhile) {
+            emit notWritten(outcome);
+            continue;
+        }
+        for (const auto& [field, text] : cells) {
+            if (text != stored(row, static_cast<int>(field)))
+                typed_[row][field] = text;
+        }
+        if (!typed_.count(row))
+            continue;
+        unsaved_[row] = QStringLiteral("typed before the program was last ended, and kept since. It is saved when the "
+                                       "current row leaves this row.");
+        rowChanged(row);
+    }
 }
 
 void StudentListModel::setCurrentRow(int row)

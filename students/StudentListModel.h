@@ -11,6 +11,7 @@
 
 #include "db/Error.h"
 #include "store/StudentList.h"
+#include "store/StudentListKept.h"
 #include "students/FoldedText.h"
 
 #include <QAbstractTableModel>
@@ -53,6 +54,8 @@ public:
         std::optional<db::Error> failure;
         // Failed: what to do with the typed cells, as the receiver decides.
         enum class Then { Keep, Retry, Drop } then = Then::Keep;
+        // The cells were typed before the program last ended and kept since, not in this list.
+        bool kept = false;
     };
 
     // Opens the list; a failure leaves it empty and is signalled.
@@ -61,6 +64,22 @@ public:
     bool writeAll();
     // Lets go of the list's connection; what is typed and unsaved goes with the rows.
     void close();
+    // Whether the list was read and holds its connection.
+    bool isOpen() const { return list_.isOpen(); }
+
+    // Whether a row holds typed cells not written yet (a cell still open in its editor aside),
+    // and the IDs of the students they belong to, in the file's order.
+    bool holdsTyped() const { return !typed_.empty(); }
+    QStringList typedIds() const;
+    // Drops every typed cell not written yet: each row shows what the file holds again.
+    void dropTyped();
+    // Every typed cell not written yet, as it is kept for the next run.
+    std::vector<store::KeptRow> typedCells() const;
+    // Puts cells kept from an earlier run back into their rows as typed cells, to be written as
+    // any other, and marked until they are. Where the student is gone, or someone else changed
+    // one of the row's fields since the cells were typed, the row's cells are signalled as not
+    // written (kept) and not put back; a cell the file already holds as typed needs nothing.
+    void putBack(const std::vector<store::KeptRow>& rows);
 
     // The row the navigation bar and the grid are on (-1: none). Leaving a row writes it.
     void setCurrentRow(int row);

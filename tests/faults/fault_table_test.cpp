@@ -51,6 +51,10 @@ struct Action {
     std::array<Outcome, 7> outcomes;
     std::function<void()> beforeFault; // what has to be on screen before the fault
     std::function<void()> run; // the user's clicks
+    // For an action that shows no box when it succeeds: a query, and what it reads once the
+    // action is done. Success is that, and no box.
+    const char* writtenQuery = nullptr;
+    const char* written = nullptr;
 };
 
 void fill(ScreenId id, std::initializer_list<std::pair<const char*, QString>> entries)
@@ -173,13 +177,14 @@ const Action actions[] = {
          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          gui::show(ScreenId::Form7);
      }},
-    // The list holds the file open from before the fault: renaming the file does not take it
-    // away, and the page limit of a full disk only binds connections opened after it.
+    // The list holds the file open from before the fault. A file moved away refuses the writes
+    // of a connection that had it open; the page limit of a full disk only binds connections
+    // opened after it; the damaged pages the edit needs are still in that connection's cache.
     {"WriteBackListEdit",
      "student",
      "Name",
      "",
-     {E, E, F, E, E, F, F},
+     {F, F, F, S, S, F, F},
      [] {
          gui::show(ScreenId::Form7);
          QTableView* grid = listGrid();
@@ -189,7 +194,9 @@ const Action actions[] = {
      [] {
          QTableView* grid = listGrid();
          grid->setCurrentIndex(grid->model()->index(1, 1));
-     }},
+     },
+     "SELECT length(Name) FROM student WHERE ID = 1",
+     "5000"},
 };
 
 const char* faultNames[] = {"MissingFile", "ReadOnlyFile", "Locked",      "DiskFull",
@@ -283,6 +290,9 @@ protected:
         for (const test::Box& box : boxes.boxes())
             if (box.kind == gui::BoxKind::Error || box.kind == gui::BoxKind::Warning)
                 return false;
+        if (action.writtenQuery)
+            return boxes.boxes().empty() && fs::exists(records.file()) &&
+                records.rows(action.writtenQuery) == test::Rows{{action.written}};
         if (action.successPrompt.isEmpty())
             return true;
         return !boxes.boxes().empty() && boxes.boxes().back().prompt == action.successPrompt;
@@ -339,6 +349,10 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
                 EXPECT_NE(box.prompt, action.successPrompt) << "a success box after a failure";
             }
             EXPECT_EQ(fs::exists(file) ? test::fileBytes(file) : "", before) << "the file changed";
+            if (action.writtenQuery) {
+                EXPECT_EQ(listGrid()->model()->index(0, 1).data().toString(), longText)
+                    << "the change is not on the screen any more";
+            }
         }
         // Only the list may hold its connection, and only while it is loaded.
         EXPECT_LE(db::Connection::openCount(), listStaysOpen ? 1 : 0) << "a connection was left open";
@@ -351,7 +365,12 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
             EXPECT_FALSE(fs::exists(file)) << "the program made a records file of its own";
         }
     }
+    // A change the list still holds is thrown away, so that it is typed afresh below.
+    boxes.answer = [](const test::Box& box) {
+        return box.title == "Unsaved Changes" ? gui::BoxChoice::ThrowAway : box.choices.last();
+    };
     test::unloadAllScreens();
+    boxes.answer = nullptr;
     EXPECT_EQ(db::Connection::openCount(), 0) << "a screen kept its connection after it went";
     EXPECT_EQ(test::integrityCheck(file), "ok");
     EXPECT_FALSE(fs::exists(journal));

@@ -38,6 +38,7 @@
 
 namespace {
 
+using gui::BoxChoice;
 using gui::BoxKind;
 using gui::ScreenId;
 using test::box;
@@ -701,8 +702,8 @@ protected:
     }
 
     // The list: cells of random rows typed over, opened and left, or added to; the current row
-    // moved by keys, the bar and the mouse; then "Cancel" or the close box, which write what is
-    // still pending.
+    // moved by keys, the bar and the mouse; then "Cancel" or the close box, which ask about what
+    // is still pending, and the user saves it.
     void list()
     {
         gui::Screen* screen = open(ScreenId::Form7);
@@ -757,17 +758,22 @@ protected:
             }
         }
         SCOPED_TRACE(context_);
+        boxes.answer = [](const Box& box) {
+            return box.title == "Unsaved Changes" ? BoxChoice::Save : box.choices.last();
+        };
         if (hostile_.chance(80))
             test::click(screen, "Command1");
         else
             screen->close();
+        boxes.answer = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_EQ(gui::loadedScreen(ScreenId::Form7), nullptr);
 
         const Records after = read();
         expectUnchanged(after, {&Records::users, &Records::teachers});
-        EXPECT_TRUE(boxes.boxes().empty()) << testing::PrintToString(boxes.boxes());
+        EXPECT_TRUE(boxes.boxes().empty() || (boxes.boxes().size() == 1 && boxes.boxes()[0].title == "Unsaved Changes"))
+            << testing::PrintToString(boxes.boxes());
         const Changes changes = compare(now_.students, after.students);
         EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes;
         for (const auto& [key, columns] : changes.changed)

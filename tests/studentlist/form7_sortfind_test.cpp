@@ -222,7 +222,7 @@ TEST_F(DailyWork, FindShowsTheRowsHoldingTheTextInAnyFieldWhateverItsCaseAndAcce
     pressCtrlF(form);
     ASSERT_TRUE(findBar(form)->isVisible());
     EXPECT_TRUE(findText(form)->hasFocus());
-    EXPECT_EQ(grid(form)->geometry(), designed) << "the bar opens inside the grid";
+    EXPECT_EQ(grid(form)->geometry(), designed) << "the grid keeps its place";
     for (const auto& c : cases) {
         find(form, c.text);
         EXPECT_EQ(column(form, 0), c.ids) << c.text.toStdString();

@@ -194,27 +194,6 @@ TEST_F(StudentListScreen, EachValueIsShownAndOnlyWhatTheUserTypedIsWritten)
     }
 }
 
-TEST_F(StudentListScreen, AnEditStillPendingWhenTheScreenGoesIsWritten)
-{
-    const std::function<void(Form7*)> unloads[] = {
-        [](Form7* form) { test::click(form, "Command1"); },
-        [](Form7* form) { form->close(); },
-    };
-    for (const auto& unload : unloads) {
-        records.exec("DELETE FROM student");
-        admit({"Ann", "Bob"});
-        Form7* form = open();
-        QTest::keyClick(grid(form), Qt::Key_Down);
-        typeInCell(form, 1, NameColumn, "Bobby");
-        unload(form);
-        EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
-        EXPECT_EQ(db::Connection::openCount(), 0) << "the list's connection goes with the screen";
-        EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Ann"}, {"Bobby"}}));
-        EXPECT_TRUE(boxes.boxes().empty());
-        test::settle();
-    }
-}
-
 TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
 {
     struct Case {
@@ -315,12 +294,14 @@ TEST_F(StudentListScreen, ABusyFileIsWaitedForOnceAndTheUserChoosesWhatBecomesOf
         expectNotSavedBox(boxes.boxes()[0], "database is locked", false);
         EXPECT_EQ(cell(form, 0, NameColumn), "Anne");
 
-        // Cancel (the list), Retry, and Cancel again (the box): the list stays up, its change kept.
+        // Cancel (the list), Save, Retry, and Cancel again (the box): the list stays up, its change
+        // kept.
         boxes.clear();
-        boxes.answer = answers({gui::BoxChoice::Retry, gui::BoxChoice::Cancel});
+        boxes.answer = answers({gui::BoxChoice::Save, gui::BoxChoice::Retry, gui::BoxChoice::Cancel});
         test::click(form, "Command1");
-        ASSERT_EQ(boxes.boxes().size(), 2u);
+        ASSERT_EQ(boxes.boxes().size(), 3u);
         expectNotSavedBox(boxes.boxes()[1], "database is locked", true);
+        expectNotSavedBox(boxes.boxes()[2], "database is locked", true);
         EXPECT_EQ(db::Connection::lockWaits() - waits, 3) << "each attempt waits once";
         EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), form);
         EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form4), nullptr) << "the user chose to stay";
@@ -329,8 +310,9 @@ TEST_F(StudentListScreen, ABusyFileIsWaitedForOnceAndTheUserChoosesWhatBecomesOf
     EXPECT_EQ(test::fileBytes(records.file()), before);
 
     boxes.clear();
+    boxes.answer = answers({gui::BoxChoice::Save});
     test::click(form, "Command1");
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "asked, and saved";
     EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
     EXPECT_NE(gui::loadedScreen(gui::ScreenId::Form4), nullptr);
     EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Anne"}, {"Bob"}}));
@@ -341,11 +323,12 @@ TEST_F(StudentListScreen, ABusyFileIsWaitedForOnceAndTheUserChoosesWhatBecomesOf
     typeInCell(form, 1, NameColumn, "Robert");
     {
         const test::WriteLockHolder anotherCopy(records.file());
-        boxes.answer = answers({gui::BoxChoice::Discard});
+        boxes.clear();
+        boxes.answer = answers({gui::BoxChoice::Save, gui::BoxChoice::Discard});
         form->close();
         EXPECT_EQ(gui::loadedScreen(gui::ScreenId::Form7), nullptr);
     }
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes().size(), 2u);
     EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Anne"}, {"Bob"}}));
     db::Connection::setBusyTimeout(std::chrono::milliseconds(5000));
 }

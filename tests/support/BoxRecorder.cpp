@@ -16,7 +16,8 @@ namespace test {
 void PrintTo(const Box& box, std::ostream* out)
 {
     static const char* kinds[] = {"information", "warning", "error", "none"};
-    static const char* choices[] = {"ok", "retry", "discard", "cancel"};
+    static const char* choices[] = {"ok",         "retry", "discard",  "cancel", "save",
+                                    "throw away", "stay",  "put back", "not now"};
     *out << '"' << box.prompt.toStdString() << "\" / \"" << box.title.toStdString() << "\" ("
          << kinds[static_cast<int>(box.kind)] << ", " << box.openConnections << " open";
     for (gui::BoxChoice choice : box.choices)
@@ -78,6 +79,13 @@ void unloadAllScreens()
 {
     for (int id = 1; id <= 11; ++id)
         gui::unload(static_cast<gui::ScreenId>(id));
+    // A screen the user would have stayed on (a change not saved, the box's last choice) goes as
+    // it goes when the system ends the program.
+    if (gui::loadedCount() > 0) {
+        const gui::Unattended nobodyThere;
+        for (int id = 1; id <= 11; ++id)
+            gui::unload(static_cast<gui::ScreenId>(id));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }

@@ -80,7 +80,7 @@ void click(QWidget* screen, const char* name);
 std::string caseName(std::size_t index, std::string_view text);
 
 // Unloads every loaded screen and lets the deletions happen, so that each test starts with
-// nothing loaded.
+// nothing loaded; a screen that stays (its user asked to stay) goes as at the system's end.
 void unloadAllScreens();
 
 } // namespace test

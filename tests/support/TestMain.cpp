@@ -3,6 +3,9 @@
 #include "db/DataSource.h"
 #include "shell/Application.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 // GCC 12's leak checker, tracking the dynamic TLS blocks that glibc 2.36 hands out through
@@ -19,6 +22,9 @@ __asan_default_options() // NOLINT(bugprone-reserved-identifier): the runtime lo
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the program keeps for the account between runs goes to a folder of the tests' own.
+    const QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     shell::Application app(argc, argv);
     shell::initApplication();
     // A test that forgets its own records file finds nothing here rather than the real one.
