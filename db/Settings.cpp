@@ -26,7 +26,7 @@ namespace db {
 namespace {
 
 // Far more than a settings file of a few lines needs; a larger file is not one.
-constexpr std::size_t largestFile = 64 * 1024;
+constexpr std::size_t largestFile = std::size_t{64} * 1024;
 
 [[noreturn]] void refuse(const std::filesystem::path& file, const std::string& why)
 {
@@ -73,8 +73,9 @@ std::optional<std::string> readChecked(const std::filesystem::path& file)
     if (st.st_mode & (S_IWGRP | S_IWOTH)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        refuse(file, "may be changed by other accounts than root and its owner (mode " + std::string(mode) +
-                         "), so it is not used; make it writable by its owner alone: chmod go-w " + file.string());
+        refuse(file,
+               "may be changed by other accounts than root and its owner (mode " + std::string(mode) +
+                   "), so it is not used; make it writable by its owner alone: chmod go-w " + file.string());
     }
     std::string text;
     char buffer[4096];
@@ -186,13 +187,15 @@ Settings parseText(const std::filesystem::path& file, std::string_view text)
     parse.settings.from = file;
     const int firstError = ini_parse_stream(&nextLine, &parse, &onSetting, &parse);
     if (parse.tooLong != 0 && (firstError <= 0 || parse.tooLong <= firstError))
-        refuse(file, "has a line longer than " + std::to_string(INI_MAX_LINE - 2) + " characters (line " +
-                         std::to_string(parse.tooLong) + ")");
+        refuse(file,
+               "has a line longer than " + std::to_string(INI_MAX_LINE - 2) + " characters (line " +
+                   std::to_string(parse.tooLong) + ")");
     if (firstError > 0 && firstError == parse.refusedLine)
         refuse(file, "(line " + std::to_string(firstError) + ") " + parse.refusal);
     if (firstError > 0)
-        refuse(file, "cannot be read at line " + std::to_string(firstError) +
-                         ": it is not a [section], a name=value setting or a comment");
+        refuse(file,
+               "cannot be read at line " + std::to_string(firstError) +
+                   ": it is not a [section], a name=value setting or a comment");
     if (firstError < 0)
         refuse(file, "cannot be read");
     if (!parse.fileSeen)

@@ -146,7 +146,7 @@ TEST(SettingsFile, IsRefusedWhereAnotherAccountCouldChangeIt)
 
 TEST(SettingsFile, TheOneKestranConfigNamesIsReadOnceAndMustExist)
 {
-    const SettingsInForce restore;
+    SettingsInForce restore;
     const QTemporaryDir dir;
     const fs::path conf = writeSettings(dir.path().toStdString(), "[records]\nfile=/srv/kestran.mdb\n");
     ::setenv(db::settingsVariable, conf.c_str(), 1);
@@ -202,7 +202,7 @@ protected:
     }
 
     test::TempRecords fixed{false};
-    const SettingsInForce restore;
+    SettingsInForce restore;
     QTemporaryDir dir;
     fs::path fixedFile;
     fs::path folder;
@@ -274,10 +274,11 @@ TEST_F(RecordsInSettings, TheAdministratorsToolFollowsThemAndRefusesWhatTheProgr
     for (const QStringList& args : {QStringList{"check"}, QStringList{"setup", "--create"}}) {
         const Ran refused = run(KESTRAN_ADMIN, args, conf);
         EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
-        EXPECT_EQ(refused.err, "kestran-admin: the settings file " + conf.string() +
-                                   " may be changed by other accounts than root and its owner (mode 0664), so "
-                                   "it is not used; make it writable by its owner alone: chmod go-w " +
-                                   conf.string() + "\n");
+        EXPECT_EQ(refused.err,
+                  "kestran-admin: the settings file " + conf.string() +
+                      " may be changed by other accounts than root and its owner (mode 0664), so "
+                      "it is not used; make it writable by its owner alone: chmod go-w " +
+                      conf.string() + "\n");
     }
     // Help and the version are what the administrator reads to mend it.
     for (const QStringList& args : {QStringList{"--help"}, QStringList{"setup", "--help"}, QStringList{"--version"}}) {
@@ -330,8 +331,9 @@ TEST(Program, DoesNotStartOnRefusedSettings)
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_TRUE(has(err, "kestran: not started: the settings file " + conf.string() +
-                             " names no records: it needs a line file=PATH under [records]\n"))
+    EXPECT_TRUE(has(err,
+                    "kestran: not started: the settings file " + conf.string() +
+                        " names no records: it needs a line file=PATH under [records]\n"))
         << err;
 }
 
