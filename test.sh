@@ -26,6 +26,8 @@ if [ "${CI:-}" = "true" ] || [ "${KESTRAN_TIDY:-}" = "1" ]; then
     scripts/tidy.sh build-test
 fi
 cd build-test
+# The packaging test packs the run command's Release build above rather than making another.
+export KESTRAN_PACKAGE_BUILD=$copy/build-run
 ctest --output-on-failure --timeout 600 "$@"
 
 # A contributor without root runs the tests in a build folder of their own: under CI, root runs
@@ -40,11 +42,10 @@ if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
         path=$path/$part
         runuser -u "$user" -- test -x "$path" || { echo "letting others pass through $path"; chmod o+x "$path"; }
     done
-    chown -R "$user" .
+    chown -R "$user" . "$copy"
     home=$(mktemp -d)
     chown "$user" "$home"
     trap 'rm -rf "$home"' EXIT
     runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$home" ctest --output-on-failure --timeout 600 "$@"
-    chown -R "$user" "$copy"
     runuser -u "$user" -- env -u XDG_RUNTIME_DIR HOME="$home" CXXFLAGS=-Werror ../tests/e2e/run_command.sh "$copy"
 fi

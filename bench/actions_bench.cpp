@@ -9,6 +9,7 @@
 #include "Harness.h"
 
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
 #include "shell/Application.h"
@@ -512,6 +513,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Records of their own, never the office's that this machine's settings may name.
+    db::useSettings(db::Settings{});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::quietRaiseNotes();
     QApplication app(argc, argv);

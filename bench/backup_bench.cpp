@@ -5,6 +5,7 @@
 #include "Harness.h"
 
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
 #include "shell/Application.h"
@@ -151,6 +152,8 @@ BENCHMARK(BM_floor_online_backup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // Records of their own, never the office's that this machine's settings may name.
+    db::useSettings(db::Settings{});
     return bench::reportingFailure("backup_bench", [&] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "Harness.h"
 
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "gui/MessageBox.h"
 #include "gui/Picture.h"
 #include "gui/Screens.h"
@@ -234,6 +235,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Records of their own, never the office's that this machine's settings may name.
+    db::useSettings(db::Settings{});
     return bench::reportingFailure("screens_bench", [&] {
         bench::quietRaiseNotes();
         bench::useUsersScreen();

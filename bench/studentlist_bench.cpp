@@ -18,6 +18,7 @@
 #include "Harness.h"
 
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
 #include "shell/Application.h"
@@ -584,6 +585,8 @@ private:
 
 int runBenchmarks(int argc, char** argv)
 {
+    // Records of their own, never the office's that this machine's settings may name.
+    db::useSettings(db::Settings{});
     bench::quietRaiseNotes();
     if (argc == 4 && std::string(argv[1]) == "--memory")
         return measureMemory(argv[2], argv[3]);

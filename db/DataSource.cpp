@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "db/Names.h"
+#include "db/Settings.h"
 
 #include <sqlite3.h>
 
@@ -76,10 +77,19 @@ void setMountRoot(std::filesystem::path root)
 
 std::filesystem::path dataSourcePath(std::string_view connectionString)
 {
+    if (const Settings set = settings(); !set.from.empty())
+        return set.recordsFile;
     const auto source = connectionAttribute(connectionString, "Data Source");
     if (!source || source->empty())
         throw Error("the connection string names no Data Source", SQLITE_MISUSE);
     return mapDrivePath(*source, mountRoot());
+}
+
+std::string dataSourceName(std::string_view connectionString)
+{
+    if (const Settings set = settings(); !set.from.empty())
+        return sqliteFileName(set.recordsFile);
+    return connectionAttribute(connectionString, "Data Source").value_or("");
 }
 
 std::string sqliteFileName(const std::filesystem::path& file)

@@ -1,4 +1,5 @@
-// Turns the "Data Source" of a connection string into a file name on this machine.
+// Turns the "Data Source" of a connection string into a file name on this machine: the records
+// file the settings name (Settings.h), or else the Data Source through the drive mapping.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +23,14 @@ std::filesystem::path mapDrivePath(std::string_view windowsPath, const std::file
 const std::filesystem::path& mountRoot();
 void setMountRoot(std::filesystem::path root);
 
-// The file a connection string names, mapped with the current mount root.
+// The file a connection string names on this machine: the records file of the settings file
+// where there is one (every connection string names the one records file), otherwise its Data
+// Source mapped with the current mount root. Refused settings throw SettingsError.
 std::filesystem::path dataSourcePath(std::string_view connectionString);
+
+// The same file as the user knows it: the path the settings name, or else the Data Source as
+// written (D:\Kestranwork\kestran.mdb).
+std::string dataSourceName(std::string_view connectionString);
 
 // A file name as SQLite takes it: UTF-8 on every system. On Windows a path's own narrow form is
 // in the ANSI code page, which loses every letter outside it.

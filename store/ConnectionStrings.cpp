@@ -6,7 +6,7 @@ namespace store {
 
 std::string recordsFileName()
 {
-    return db::connectionAttribute(ConnectionStringNoPersist, "Data Source").value_or("");
+    return db::dataSourceName(ConnectionStringNoPersist);
 }
 
 std::filesystem::path recordsFilePath()

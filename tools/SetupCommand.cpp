@@ -6,6 +6,7 @@
 #include "Commands.h"
 
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "store/ConnectionStrings.h"
 #include "store/Setup.h"
 
@@ -15,6 +16,16 @@
 namespace admin {
 
 namespace {
+
+// The file the program opens, for the help; refused settings still leave the help readable.
+std::string programsFile()
+{
+    try {
+        return db::sqliteFileName(store::recordsFilePath());
+    } catch (const db::SettingsError&) {
+        return "none, while the settings file is refused";
+    }
+}
 
 struct SetupArguments {
     bool create = false;
@@ -64,9 +75,7 @@ Command addSetup(CLI::App& tool)
                          std::string(store::officeGroup) + ")")
         ->type_name("NAME");
     command
-        ->add_option("FILE", args->file,
-                     "The records file; without it, the one the program opens: " +
-                         db::sqliteFileName(store::recordsFilePath()))
+        ->add_option("FILE", args->file, "The records file; without it, the one the program opens: " + programsFile())
         ->check(fileName())
         ->type_name("");
     return {command, [args] { return setup(*args); }};

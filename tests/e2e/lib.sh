@@ -3,9 +3,16 @@
 
 # private_mnt SCRIPT ARGS...: runs the calling script again in user and mount namespaces of its
 # own, where it may put folders over /mnt (the program's fixed path is below it) and /etc/fstab
-# without root. A machine that forbids such namespaces fails the test, saying so.
+# without root, and where the machine's settings file (/etc/kestran) is hidden. A machine that forbids such namespaces fails the test, saying so.
 private_mnt() {
-    [ -n "${KESTRAN_E2E_NAMESPACE:-}" ] && return 0
+    if [ -n "${KESTRAN_E2E_NAMESPACE:-}" ]; then
+        # The machine's own settings may name the office's records: the tests never see them.
+        unset KESTRAN_CONFIG
+        if [ -d /etc/kestran ]; then
+            mount -t tmpfs tmpfs /etc/kestran || { echo "cannot hide /etc/kestran" >&2; exit 1; }
+        fi
+        return 0
+    fi
     if ! unshare --user --map-root-user --mount true 2>/dev/null; then
         echo "this machine forbids unprivileged user namespaces (unshare --user --map-root-user --mount" \
              "failed): the end-to-end tests need one to put a folder of their own over /mnt" >&2

@@ -35,6 +35,18 @@ TEST_P(CrashReport, IsWrittenBeforeTheProgramEnds)
 using Call = void (*)();
 volatile Call nowhere = nullptr;
 
+// A function of the program's own, in the stack of the crash it causes.
+[[gnu::noinline]] void crashHere()
+{
+    std::raise(SIGSEGV);
+}
+
+TEST(CrashReportStack, NamesTheProgramsOwnFunctions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(crashHere(), "kestran: stack:\n(.*\n)*kestran\\([_A-Za-z0-9]*crashHere[_A-Za-z0-9]*\\+0x");
+}
+
 INSTANTIATE_TEST_SUITE_P(FatalSignals, CrashReport,
                          ::testing::Values(Crash{"CallThroughNull", SIGSEGV, [] { nowhere(); }},
                                            Crash{"Abort", SIGABRT, [] { std::abort(); }},

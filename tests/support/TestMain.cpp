@@ -1,6 +1,7 @@
 // Every test program runs its tests inside one Qt application on the offscreen platform, set up
 // as the program sets itself up, and pointed away from the real records file.
 #include "db/DataSource.h"
+#include "db/Settings.h"
 #include "shell/Application.h"
 
 #include <QFile>
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     shell::initApplication();
     // A test that forgets its own records file finds nothing here rather than the real one.
     db::setMountRoot("/nonexistent/kestran-tests");
+    // Nor the machine's settings file, which may name the office's records.
+    db::useSettings(db::Settings{});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

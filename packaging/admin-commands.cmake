@@ -1,0 +1,52 @@
+# Writes the COMMANDS section of the manual page kestran-admin(8), for help2man, from each
+# command's own --help, so that the page and the tool never disagree.
+# Usage: cmake -DTOOL=path/to/kestran-admin -DOUTPUT=commands.h2m -P admin-commands.cmake
+
+# The commands a help text lists under "Subcommands:".
+function(commands_in help out)
+  string(REPLACE "\n" ";" lines "${help}")
+  set(found)
+  set(inList FALSE)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "Subcommands:")
+      set(inList TRUE)
+    elseif(inList AND line MATCHES "^  ([a-z][a-z-]*) ")
+      list(APPEND found ${CMAKE_MATCH_1})
+    elseif(inList AND line STREQUAL "")
+      set(inList FALSE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(help_of words out)
+  execute_process(COMMAND ${TOOL} ${words} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${TOOL} ${words} --help failed")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(page "[COMMANDS]\n")
+function(add_command words)
+  help_of("${words}" help)
+  string(REPLACE ";" " " name "${words}")
+  # What every help ends with is said once, in the page's own description.
+  string(REGEX REPLACE "\nEach command has its own --help[^\n]*\n?" "\n" body "${help}")
+  string(REPLACE "\\" "\\e" body "${body}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" body "${body}")
+  string(STRIP "${body}" body)
+  set(page "${page}.SS \"kestran-admin ${name}\"\n.nf\n${body}\n.fi\n" PARENT_SCOPE)
+  commands_in("${help}" more)
+  foreach(sub IN LISTS more)
+    add_command("${words};${sub}")
+    set(page "${page}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+help_of("" top)
+commands_in("${top}" commands)
+foreach(command IN LISTS commands)
+  add_command("${command}")
+endforeach()
+file(WRITE ${OUTPUT} "${page}")
