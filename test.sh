@@ -17,6 +17,8 @@ scripts/format.sh
 # is not committed yet), in a folder that keeps its build between runs; CI's is fresh anyway.
 copy=$PWD/build-fresh/kestran
 mkdir -p "$copy"
+# A run as the ordinary user (below) left the copy that user's: it is this account's again.
+[ "$(id -u)" -eq 0 ] && chown -R root: "$copy"
 find "$copy" -mindepth 1 -maxdepth 1 ! -name build-run -exec rm -rf {} +
 git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - | tar -xf - -C "$copy"
 CXXFLAGS=-Werror tests/e2e/run_command.sh "$copy"

@@ -218,10 +218,10 @@ TEST_F(RecordsInSettings, TheProgramsActionsItsBoxesAndItsBackupFollowThem)
     EXPECT_EQ(usersIn(records), 1);
     EXPECT_EQ(usersIn(fixedFile), 0);
 
-    // The box names the file once, as the settings name it.
+    // The box names the file once, on a line of its own, as the settings name it.
     const QString words = gui::failureWords(store::FailureKind::MissingFile);
-    EXPECT_TRUE(words.contains(QString::fromStdString("The records file " + records.string() + " is missing")))
-        << words.toStdString();
+    EXPECT_TRUE(words.endsWith(QString::fromStdString("Records file:\n" + records.string()))) << words.toStdString();
+    EXPECT_EQ(words.count(QString::fromStdString(records.string())), 1) << words.toStdString();
     EXPECT_FALSE(words.contains("Kestranwork")) << words.toStdString();
 
     store::setToday([] { return year_month_day{year{2026}, month{3}, day{13}}; });
