@@ -384,6 +384,11 @@ TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothin
 // leaving no copy that claims a restore happened.
 TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
 {
+    // More than SQLite keeps in memory: the restore writes some of its pages into the file before
+    // it commits, and only a connection that may write can read the file again until they are
+    // rolled back.
+    records.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO student (Name) SELECT hex(randomblob(1000)) FROM n");
     const fs::path backup = folder() / "good.mdb";
     store::backUp(records.file(), backup);
     const Rows backedUp = records.rows(allStudents);

@@ -144,6 +144,9 @@ TEST_F(Admin, EveryFileTheToolMakesIsTheOfficesToReadAndWrite)
     if (root) {
         EXPECT_TRUE(says(result, "PROBLEM: the records file belongs to the group 4242, not to its folder's group"))
             << result.out;
+        // A copy is the folder's group's, not the file's.
+        ASSERT_EQ(run({"backup", QString::fromStdString(records.file().string()), path("early.mdb")}).exitCode, 0);
+        isTheOffices(folder() / "early.mdb", 0640);
         ASSERT_EQ(::chown(records.file().c_str(), 0, folderStat.st_gid), 0);
         result = run({"check"});
     }
