@@ -87,12 +87,12 @@ const Action actions[] = {
          fill(ScreenId::Form2, {{"Text1", "clerk"}, {"Text2", "secret"}});
          press(ScreenId::Form2, "Command2");
      }},
-    // A new hash is as long as the old one: it fits where the old one was.
+    // A new hash is as long as the old one: it fits where the old one was, on a full disk too.
     {"ResetPassword",
      "users",
      "Password",
      "Password has been reset successfully.",
-     {F, F, F, E, F, F, F},
+     {F, F, F, S, F, F, F},
      {},
      [] {
          fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}, {"Text3", "secret"}});
@@ -141,12 +141,13 @@ const Action actions[] = {
               {{"Text1", longText}, {"Text2", "0123"}, {"Text3", "a@b"}, {"Text4", "Maths"}, {"Text7", "Street"}});
          press(ScreenId::Form8, "Command1");
      }},
-    // A deletion frees pages and needs none, and names no field but the ID.
+    // A deletion frees room in its table, and the bin's page has room for the row: it needs no new
+    // page, so a full disk does not stop it. It names no field but the ID.
     {"DeleteStudent",
      "student",
      "Course",
      "success",
-     {F, F, F, E, F, F, S},
+     {F, F, F, S, F, F, S},
      {},
      [] {
          fill(ScreenId::Form9, {{"Text1", "1"}});
@@ -156,7 +157,7 @@ const Action actions[] = {
      "Teacher",
      "Field",
      "success",
-     {F, F, F, E, F, F, S},
+     {F, F, F, S, F, F, S},
      {},
      [] {
          fill(ScreenId::Form10, {{"Text1", "1"}});
