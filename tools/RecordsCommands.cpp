@@ -67,7 +67,10 @@ Command addBackup(CLI::App& tool)
     CLI::App* command = tool.add_subcommand("backup", "Copy the records file, checked, to DEST");
     command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
         ->check(fileName());
-    command->add_option("DEST", *dest, "Where the copy goes (default: today's backup beside the file)")
+    command
+        ->add_option("DEST", *dest,
+                     "Where the copy goes (default: today's backup beside the file); never the records file or "
+                     "another database, which a backup never replaces")
         ->check(fileName());
     return {command, [file, dest] {
                 return attempt([&] {
@@ -199,7 +202,8 @@ CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* descriptio
 Command addExport(CLI::App& tool)
 {
     auto args = std::make_shared<CsvArguments>();
-    CLI::App* command = addCsvCommand(tool, "export", "Write every student or teacher to a CSV file", *args);
+    CLI::App* command =
+        addCsvCommand(tool, "export", "Write every student or teacher to a CSV file (never over a database)", *args);
     return {command, [args] {
                 return attempt([&] {
                     const auto rows = store::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
