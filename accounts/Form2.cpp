@@ -7,6 +7,26 @@
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
 #include "store/Backup.h"
+#include "store/ConnectionStrings.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Called on the backup's own thread: the box shows on the screens' thread, once the log-in is done.
+void tellBackupFailed(const std::string& why)
+{
+    const QString known = QString::fromStdString(store::recordsFileName());
+    const QString here = QString::fromStdString(store::recordsFilePath().string());
+    const QString prompt = QString("Today's backup of the records file %1 could not be made. The records are as they "
+                                   "were and you can go on working; tell the administrator.\n\nDetails: %2")
+                               .arg(known == here ? known : known + " (" + here + ")", QString::fromStdString(why));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [prompt] { gui::msgBox(prompt, gui::BoxKind::Warning, "Backup"); },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 Form2::Form2() : gui::Screen(gui::ScreenId::Form2), ui(std::make_unique<Ui::Form2>())
 {
@@ -47,9 +67,10 @@ void Form2::Command2_Click()
     } catch (const db::Error& error) {
         gui::reportStoreFailure(error, "Error connecting to the database: ", "Database Error");
     }
-    // The first log-in of a day keeps a copy of the records, without keeping anyone waiting.
+    // The first log-in of a day keeps a copy of the records, without keeping anyone waiting; a
+    // copy that could not be made is told once a day.
     if (loggedIn)
-        store::backUpInBackground();
+        store::backUpInBackground(tellBackupFailed);
 }
 
 void Form2::Command3_Click()

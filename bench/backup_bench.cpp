@@ -116,8 +116,13 @@ void BM_login_first_of_day(benchmark::State& state)
 void BM_backup(benchmark::State& state)
 {
     const fs::path dest = records().parent_path() / "bench-copy.mdb";
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A backup never replaces a database: each copy goes to a free name, as the day's does.
+        state.PauseTiming();
+        fs::remove(dest);
+        state.ResumeTiming();
         store::backUp(records(), dest);
+    }
     fs::remove(dest);
 }
 

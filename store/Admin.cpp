@@ -2,6 +2,7 @@
 
 #include "db/Command.h"
 #include "db/Connection.h"
+#include "db/Content.h"
 #include "db/Error.h"
 #include "db/Names.h"
 #include "db/Recordset.h"
@@ -11,16 +12,25 @@
 #include "store/Rows.h"
 #include "store/Schema.h"
 
+#include <QUtf8StringView>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -82,8 +92,9 @@ std::string localStamp()
     return stamp;
 }
 
-// SQLite's verdict on a file opened for reading only, and whether it has the three tables.
-std::string verdictOn(const fs::path& file, int flags = 0)
+// SQLite's verdict on a file opened for reading only: "ok" when sound; with the three tables,
+// "ok" only when it also holds the three tables of a records file.
+std::string verdictOn(const fs::path& file, int flags = 0, bool threeTables = true)
 {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | flags, nullptr);
@@ -93,7 +104,7 @@ std::string verdictOn(const fs::path& file, int flags = 0)
         std::string verdict;
         while (check.step())
             verdict += (verdict.empty() ? "" : "; ") + db::toText(check.column(0));
-        if (verdict != "ok")
+        if (verdict != "ok" || !threeTables)
             return verdict;
         db::Statement tables(db.get(),
                              "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
@@ -118,27 +129,112 @@ fs::path asideName(const fs::path& file, int n)
     return name;
 }
 
+// The records file as it was, copied aside by a restore: under a temporary name until the
+// restore is done, and under its own name once it is.
+struct Aside {
+    fs::path name;
+    fs::path partial;
+    // Open, and so marked as worked on, until the restore is done.
+    Fd made;
+};
+
 // Copies the records file, as it is, to a new file beside it through the connection that holds
 // its lock. Opening the file any other way would let go of that lock: a POSIX lock belongs to
 // the process and the file, and goes at the first close of any descriptor on the file, after
 // which another copy of the program could write while SQLite here believes it holds the lock.
-fs::path keepCopy(const fs::path& file, sqlite3* locked)
+Aside keepCopy(const fs::path& file, sqlite3* locked)
 {
     for (int n = 1; n < 100; ++n) {
-        const fs::path aside = asideName(file, n);
-        const Fd made = newCopyFile(file, aside);
+        const fs::path name = asideName(file, n);
+        if (fs::exists(fs::symlink_status(name)))
+            continue;
+        const fs::path partial = name.string() + ".partial";
+        Fd made = newCopyFile(file, partial);
         if (!made)
             continue;
         try {
-            copyDatabase(locked, aside, file.string());
-            finishCopy(made, aside);
+            copyDatabase(locked, partial, file.string());
+            finishCopy(made, partial);
         } catch (...) {
-            removeLeftover(aside);
+            removeLeftover(partial);
             throw;
         }
-        return aside;
+        return {name, partial, std::move(made)};
     }
     throw std::runtime_error(file.string() + ": no free name beside it to keep the file as it was");
+}
+
+// Gives a copy kept aside its own name, which only a free name can be.
+bool finishName(const fs::path& partial, const fs::path& name)
+{
+    if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if ((errno != EINVAL && errno != ENOSYS) || fs::exists(fs::symlink_status(name)))
+        return false;
+    return ::rename(partial.c_str(), name.c_str()) == 0;
+}
+
+// The names a restore that replaced a damaged file gave the file as it was, that still lead to
+// the records file itself: that restore was stopped before it put its backup in place.
+std::vector<fs::path> secondNames(const fs::path& file)
+{
+    std::vector<fs::path> found;
+    const std::string ours = file.filename().string() + ".before-restore-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::absolute(file).parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code unlike;
+        if (name.starts_with(ours) && !name.ends_with(".partial") && !name.ends_with("-journal") &&
+            entry.is_regular_file(unlike) && !entry.is_symlink(unlike) && fs::equivalent(entry.path(), file, unlike))
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A copy kept aside by a restore that was stopped: that restore changed nothing when the records
+// still hold what the copy holds (or the copy was never whole), and the copy then goes; otherwise
+// it is the records as they were before the restore, and is kept under its finished name.
+std::vector<std::string> settleStoppedRestores(const fs::path& file)
+{
+    std::vector<std::string> notes;
+    for (const fs::path& name : secondNames(file)) {
+        if (::unlink(name.c_str()) == 0)
+            notes.push_back("removed " + name.string() +
+                            ", another name of the records file left by a restore that was stopped before it "
+                            "replaced the file");
+    }
+    const std::string ours = file.filename().string() + ".before-restore-";
+    for (const StoppedCopy& copy : stoppedCopies(fs::absolute(file).parent_path())) {
+        if (!copy.keptAside || !copy.path.filename().string().starts_with(ours))
+            continue;
+        bool same = verdictOn(copy.path, SQLITE_OPEN_NOFOLLOW, false) != "ok";
+        if (!same) {
+            try {
+                same = db::sameContent(file, copy.path);
+            } catch (const db::Error&) {
+                // The records cannot be compared with it: it is kept.
+            }
+        }
+        const std::string name = copy.path.string();
+        if (same) {
+            removeLeftover(copy.path);
+            notes.push_back("removed " + name +
+                            ", a copy kept aside by a restore that was stopped before it changed "
+                            "the records");
+            continue;
+        }
+        const fs::path finished = name.substr(0, name.size() - std::string_view(".partial").size());
+        if (finishName(copy.path, finished))
+            notes.push_back("a restore was stopped after it had put its backup in place: the records file as it was "
+                            "before it is kept as " +
+                            finished.string());
+        else
+            notes.push_back("a restore was stopped after it had put its backup in place: the records file as it was "
+                            "before it is kept as " +
+                            name);
+    }
+    return notes;
 }
 
 std::runtime_error notRestored(const fs::path& file, const std::string& why)
@@ -156,7 +252,7 @@ std::runtime_error notRestored(const fs::path& file, const std::string& why)
 std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& backup)
 {
     db::Connection connection;
-    fs::path aside;
+    std::optional<Aside> aside;
     // The transaction rolls back: the file is as it was, and the copy of it is not needed.
     const auto undo = [&] {
         try {
@@ -164,8 +260,8 @@ std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& bac
         } catch (const db::Error&) {
             // SQLite rolls the file back from its journal when it is next opened.
         }
-        if (!aside.empty())
-            removeLeftover(aside);
+        if (aside)
+            removeLeftover(aside->partial);
     };
     try {
         connection.OpenFile(file);
@@ -174,7 +270,7 @@ std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& bac
         attach.Execute();
         db::Command(connection, "BEGIN").Execute();
         db::Statement(connection.handle(), "SELECT count(*) FROM main.sqlite_master").run();
-        aside = keepCopy(file, connection.handle());
+        aside.emplace(keepCopy(file, connection.handle()));
         const auto names = [&](const char* sql) {
             std::vector<std::pair<std::string, std::string>> found;
             db::Statement list(connection.handle(), sql);
@@ -201,12 +297,19 @@ std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& bac
         for (const auto& [name, sql] : names("SELECT name, sql FROM backup.sqlite_master WHERE type IN "
                                              "('index', 'trigger', 'view') AND sql IS NOT NULL ORDER BY rowid"))
             db::Command(connection, sql).Execute();
-        if (!fieldsOf(connection, "sqlite_sequence").empty()) {
+        // The IDs go on from where the backup's left off. A backup whose tables give no IDs of
+        // their own has no sequence to take them from.
+        const auto hasSequence = [&](const std::string& in) {
+            return !names(("SELECT name, sql FROM " + in + ".sqlite_master WHERE name = 'sqlite_sequence'").c_str())
+                        .empty();
+        };
+        if (hasSequence("main")) {
             db::Command(connection, "DELETE FROM main.sqlite_sequence").Execute();
-            db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence").Execute();
+            if (hasSequence("backup"))
+                db::Command(connection, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence")
+                    .Execute();
         }
         db::Command(connection, "COMMIT").Execute();
-        return aside;
     } catch (const db::Error& error) {
         undo();
         const int primary = error.code() & 0xff;
@@ -220,6 +323,13 @@ std::optional<fs::path> restoreInPlace(const fs::path& file, const fs::path& bac
         undo();
         throw notRestored(file, error.what());
     }
+    // Done: the copy aside is the file as it was before a restore that happened.
+    if (!finishName(aside->partial, aside->name))
+        return aside->partial;
+    const Fd folder(::open(fs::absolute(file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        ::fsync(folder.get());
+    return aside->name;
 }
 
 // Puts the backup in the place of a records file SQLite cannot read, or of none. The copy is
@@ -235,7 +345,7 @@ fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile
     const fs::path partial = file.string() + ".restoring";
     removeLeftover(partial);
     try {
-        const Fd made = newCopyFile(hadFile ? file : backup, partial);
+        const Fd made = newCopyFile(file, partial);
         if (!made)
             throw std::runtime_error(partial.string() + ": cannot be made: " + std::strerror(EEXIST));
         try {
@@ -299,19 +409,120 @@ fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile
     return aside;
 }
 
-bool isUtf8(std::string_view text)
+// Takes off the apostrophe export put before a text a spreadsheet would take for a formula (or
+// before one that starts with an apostrophe itself): exactly what CsvWriter adds, and nothing
+// else, so that 't Hart keeps its own.
+void takeOffGuard(std::string& text)
 {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += length;
+    if (text.size() >= 2 && text.front() == '\'' &&
+        std::string_view("=+-@\t\r'").find(text[1]) != std::string_view::npos)
+        text.erase(0, 1);
+}
+
+std::string dayText(std::chrono::year_month_day day)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    return text;
+}
+
+// The backups: one there, the newest made within two days, none dated after today, and nothing
+// left by a backup or restore that was stopped.
+void checkBackups(const fs::path& file, CheckReport& report)
+{
+    using namespace std::chrono;
+    const fs::path folder = backupFolder(file);
+    const year_month_day now = today();
+    const auto backups = datedBackups(folder);
+    const auto newest = std::find_if(backups.rbegin(), backups.rend(),
+                                     [&](const auto& backup) { return sys_days(backup.first) <= sys_days(now); });
+    if (newest == backups.rend()) {
+        report.problems.push_back("there is no backup in " + folder.string() +
+                                  ": the program makes one at the first log-in of each day, and kestran-admin "
+                                  "backup makes one now");
+    } else {
+        report.lastBackup = newest->second;
+        if (const days age = sys_days(now) - sys_days(newest->first); age > days(2))
+            report.problems.push_back(
+                "the newest backup, " + newest->second.string() + ", is " + std::to_string(age.count()) +
+                " days old: none has been made since " + dayText(newest->first) +
+                " (the program makes one at the first log-in of each day, and tells why it could not; kestran-admin "
+                "backup makes one now)");
     }
-    return true;
+    for (const auto& [day, path] : backups)
+        if (sys_days(day) > sys_days(now))
+            report.problems.push_back("the backup " + path.string() + " is dated " + dayText(day) + ", after today (" +
+                                      dayText(now) +
+                                      "): it was made while this machine's clock was set ahead, and holds the records "
+                                      "as they were then. While it has that name, no backup is made on that day. Give "
+                                      "it another name: mv " +
+                                      path.string() + " " + path.string() + ".made-early");
+    std::vector<StoppedCopy> stopped = stoppedCopies(fs::absolute(file).parent_path());
+    const std::vector<StoppedCopy> inBackups = stoppedCopies(folder);
+    stopped.insert(stopped.end(), inBackups.begin(), inBackups.end());
+    for (const fs::path& name : secondNames(file))
+        report.problems.push_back(name.string() +
+                                  " is another name of the records file itself, left by a restore that was stopped "
+                                  "before it replaced the file: the next restore removes it");
+    for (const StoppedCopy& copy : stopped)
+        report.problems.push_back(
+            copy.path.string() + " was left by " + copy.leftBy + " that was stopped before it ended" +
+            (copy.keptAside ? ": it is the records file as it was before that restore; the next restore removes it "
+                              "if that restore changed nothing, and otherwise keeps it under its finished name"
+                            : ": the next " + std::string(copy.leftBy == "a backup" ? "backup" : "backup or restore") +
+                     " removes it"));
+}
+
+std::string groupName(gid_t gid)
+{
+    const group* found = ::getgrgid(gid);
+    return found ? found->gr_name : std::to_string(gid);
+}
+
+// Every account of the records folder's group (the office's) reads and writes the records file.
+void checkAccess(const fs::path& file, std::vector<std::string>& problems)
+{
+    struct stat st {
+    }, in{};
+    const fs::path folder = fs::absolute(file).parent_path();
+    if (::stat(file.c_str(), &st) != 0 || ::stat(folder.c_str(), &in) != 0)
+        return;
+    const std::string sudo = st.st_uid == ::geteuid() ? "" : "sudo ";
+    if (st.st_gid != in.st_gid) {
+        problems.push_back("the records file belongs to the group " + groupName(st.st_gid) +
+                           ", not to its folder's group " + groupName(in.st_gid) + ": the accounts of " +
+                           groupName(in.st_gid) + " cannot write it. Fix it with: sudo chgrp " + groupName(in.st_gid) +
+                           " " + file.string());
+    } else if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        problems.push_back("the records file's group " + groupName(st.st_gid) + " cannot read and write it (mode " +
+                           mode + "): the other accounts of the office cannot save their work. Fix it with: " + sudo +
+                           "chmod g+rw " + file.string());
+    }
+}
+
+// IDs come from the table's sequence, which only goes up: a table whose highest ID given is near
+// the largest the store holds soon refuses every new row.
+void checkIdsLeft(db::Connection& connection, std::string_view table, std::vector<std::string>& problems)
+{
+    std::int64_t highest = 0;
+    const auto take = [&](const std::string& sql) {
+        db::Recordset top;
+        top.Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, {std::string(table)});
+        if (!top.Eof())
+            if (const auto* value = std::get_if<std::int64_t>(&top.Fields().Item("top").Value))
+                highest = std::max(highest, *value);
+    };
+    take("SELECT max(ID) AS top FROM " + db::quoteIdentifier(table) + " WHERE ? IS NOT NULL");
+    if (!fieldsOf(connection, "sqlite_sequence").empty())
+        take("SELECT max(seq) AS top FROM sqlite_sequence WHERE name = ? COLLATE NOCASE");
+    const std::int64_t left = std::numeric_limits<std::int64_t>::max() - highest;
+    if (left < fewestIdsLeft)
+        problems.push_back("the IDs of the table " + std::string(table) + " are near their end: the highest given is " +
+                           std::to_string(highest) + ", so " + std::to_string(left) +
+                           " more can be given, and after them every new row is refused");
 }
 
 } // namespace
@@ -319,11 +530,13 @@ bool isUtf8(std::string_view text)
 CheckReport checkRecords(const fs::path& file)
 {
     CheckReport report;
-    report.lastBackup = latestBackup(backupFolder(file));
+    checkBackups(file, report);
     if (!fs::is_regular_file(file)) {
-        report.problems.push_back("no records file at " + file.string());
+        report.problems.insert(report.problems.begin(), "no records file at " + file.string());
         return report;
     }
+    std::vector<std::string> problems;
+    checkAccess(file, problems);
     try {
         db::Connection connection;
         connection.OpenFile(file);
@@ -333,7 +546,7 @@ CheckReport checkRecords(const fs::path& file)
         for (; !check.Eof(); check.MoveNext())
             verdict += (verdict.empty() ? "" : "; ") + db::toText(check.Fields().Item("integrity_check").Value);
         if (verdict != "ok")
-            report.problems.push_back("the integrity check failed: " + verdict);
+            problems.push_back("the integrity check failed: " + verdict);
 
         std::vector<std::pair<std::string_view, std::vector<std::string_view>>> expected{
             {"users", {"Username", "Password"}}, {"student", {"ID"}}, {"Teacher", {"ID"}}};
@@ -342,35 +555,48 @@ CheckReport checkRecords(const fs::path& file)
         for (const auto& [table, fields] : expected) {
             const std::vector<std::string> present = fieldsOf(connection, table);
             if (present.empty()) {
-                report.problems.push_back("the table " + std::string(table) + " is missing");
+                problems.push_back("the table " + std::string(table) + " is missing");
                 continue;
             }
             for (std::string_view field : fields)
                 if (!has(present, field))
-                    report.problems.push_back("the table " + std::string(table) + " has no field " +
-                                              std::string(field));
+                    problems.push_back("the table " + std::string(table) + " has no field " + std::string(field));
             report.rows.emplace_back(table, countOf(connection, table));
+            if (table != "users" && has(present, "ID"))
+                checkIdsLeft(connection, table, problems);
         }
         for (std::string_view bin : {schema::studentBin, schema::teacherBin})
             report.rows.emplace_back(bin, fieldsOf(connection, bin).empty() ? 0 : countOf(connection, bin));
     } catch (const db::Error& error) {
-        report.problems.push_back(std::string("the file cannot be read: ") + error.what());
+        problems.push_back(std::string("the file cannot be read: ") + error.what());
     }
+    // What is wrong with the file itself comes before what is wrong with its backups.
+    report.problems.insert(report.problems.begin(), problems.begin(), problems.end());
     return report;
 }
 
-fs::path restoreBackup(const fs::path& file, const fs::path& backup)
+RestoreReport restoreBackup(const fs::path& file, const fs::path& backup)
 {
     if (!fs::is_regular_file(backup))
         throw std::runtime_error(backup.string() + ": no backup there");
+    std::error_code error;
+    if (fs::equivalent(backup, file, error))
+        throw std::runtime_error(backup.string() + " is the records file itself: a restore puts a backup in its " +
+                                 "place. Name a backup, for example one in " + backupFolder(file).string());
     if (const std::string verdict = verdictOn(backup); verdict != "ok")
         throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
+    RestoreReport report;
+    removeStoppedCopies(fs::absolute(file).parent_path());
     const bool hadFile = fs::exists(file);
     if (hadFile) {
-        if (std::optional<fs::path> aside = restoreInPlace(file, backup))
-            return *aside;
+        report.notes = settleStoppedRestores(file);
+        if (std::optional<fs::path> aside = restoreInPlace(file, backup)) {
+            report.keptAside = *aside;
+            return report;
+        }
     }
-    return replaceWhole(file, backup, hadFile);
+    report.keptAside = replaceWhole(file, backup, hadFile);
+    return report;
 }
 
 std::vector<BinEntry> binEntries(const fs::path& file)
@@ -386,8 +612,7 @@ std::vector<BinEntry> binEntries(const fs::path& file)
         rows.Open("SELECT ID, Name, Deleted_at FROM " + db::quoteIdentifier(bin) + " ORDER BY Deleted_at, rowid",
                   connection, db::adOpenStatic, db::adLockReadOnly);
         for (; !rows.Eof(); rows.MoveNext()) {
-            const db::Value& id = rows.Fields().Item("ID").Value;
-            entries.push_back({records, std::holds_alternative<std::int64_t>(id) ? std::get<std::int64_t>(id) : 0,
+            entries.push_back({records, db::toText(rows.Fields().Item("ID").Value),
                                db::toText(rows.Fields().Item("Name").Value),
                                db::toText(rows.Fields().Item("Deleted_at").Value)});
         }
@@ -523,22 +748,31 @@ std::int64_t importCsv(const fs::path& file, Records records, const fs::path& cs
         std::vector<db::Value> values;
         for (std::size_t i = 0; i < record->fields.size(); ++i) {
             std::string value = record->fields[i];
-            if (!isUtf8(value))
-                throw std::runtime_error(line + "the field \"" + header.fields[i] + "\" is not UTF-8 text");
+            const std::string field = "the field \"" + header.fields[i] + "\"";
+            if (value.find('\0') != std::string::npos)
+                throw std::runtime_error(line + field + " holds a NUL character, which no screen can show");
+            if (!QUtf8StringView(value).isValidUtf8())
+                throw std::runtime_error(line + field + " is not UTF-8 text");
             if (i == idColumn) {
                 if (value.empty()) {
                     values.emplace_back();
                     continue;
                 }
                 std::int64_t id = 0;
-                std::istringstream digits(value);
-                if (value.find_first_not_of("-0123456789") != std::string::npos || !(digits >> id) || !digits.eof())
+                const char* const end = value.data() + value.size();
+                const auto [stop, error] = std::from_chars(value.data(), end, id);
+                if (value.front() == '+' || stop != end || error == std::errc::invalid_argument)
                     throw std::runtime_error(line + "the ID \"" + value + "\" is not a whole number");
+                if (error != std::errc() || id < 1 || id > largestImportedId)
+                    throw std::runtime_error(line + "the ID " + value +
+                                             " is not one the program can take: an ID is a whole number from 1 to " +
+                                             std::to_string(largestImportedId) +
+                                             " (the largest a spreadsheet keeps exactly, far enough from the store's "
+                                             "end that new IDs can follow it)");
                 values.emplace_back(id);
                 continue;
             }
-            if (value.starts_with('\''))
-                value.erase(0, 1);
+            takeOffGuard(value);
             values.emplace_back(std::move(value));
         }
         try {

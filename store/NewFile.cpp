@@ -1,5 +1,6 @@
 #include "store/NewFile.h"
 
+#include "db/Content.h"
 #include "store/Backup.h"
 
 #include <fcntl.h>
@@ -15,12 +16,28 @@ namespace store {
 
 namespace {
 
-Fd makePartial(const fs::path& partial, const fs::path* records)
+// A file handed on never takes the place of the records or of a copy of them.
+void refuseToReplace(const fs::path& target, const fs::path* records)
 {
+    std::error_code error;
+    if (records && fs::equivalent(target, *records, error))
+        throw WouldReplace(target.string() + " is the records file itself: nothing was written. Choose another name");
+    if (db::holdsDatabase(target))
+        throw WouldReplace(target.string() +
+                           " holds a database (a records file, a backup, or a copy a restore kept aside), which an "
+                           "export never replaces: nothing was written. Choose another name");
+}
+
+Fd makePartial(const fs::path& target, const fs::path& partial, const fs::path* records)
+{
+    refuseToReplace(target, records);
     removeLeftover(partial);
     if (records)
         return newCopyFile(*records, partial);
-    return Fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd made(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (made)
+        markWorkedOn(made);
+    return made;
 }
 
 } // namespace
@@ -34,7 +51,10 @@ NewFile::NewFile(fs::path target, const fs::path& records) : NewFile(std::move(t
 }
 
 NewFile::NewFile(fs::path target, const fs::path* records)
-    : target_(std::move(target)), partial_(target_.string() + ".partial"), out_(makePartial(partial_, records))
+    : target_(std::move(target)),
+      partial_(target_.string() + ".partial"),
+      records_(records ? *records : fs::path()),
+      out_(makePartial(target_, partial_, records))
 {
     if (!out_)
         cannotWrite();
@@ -65,6 +85,7 @@ void NewFile::commit()
     } catch (const std::exception&) {
         cannotWrite();
     }
+    refuseToReplace(target_, records_.empty() ? nullptr : &records_);
     std::error_code error;
     fs::rename(partial_, target_, error);
     if (error)

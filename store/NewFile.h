@@ -13,7 +13,9 @@ namespace store {
 // stopped export left there goes first), never through a symbolic link, which takes the
 // target's place only at commit(), once it is on the disk and known to be the file written: a
 // failure or a cancelled export leaves no half-written file and any older file of that name as
-// it was. Every failure is a std::runtime_error naming the target.
+// it was. A target that holds a database (a records file, a backup, a copy a restore kept aside),
+// or is the records file itself, is never replaced: store::WouldReplace, from the constructor or
+// from commit(). Every failure is a std::runtime_error naming the target.
 class NewFile {
 public:
     // A file of the user's, made as any new file of theirs is.
@@ -39,6 +41,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path partial_;
+    std::filesystem::path records_;
     Fd out_;
     bool committed_ = false;
 };

@@ -77,9 +77,12 @@ void makeTables(const fs::path& file, bool newFile, SetupReport& report)
         }
     } catch (const db::Error& error) {
         if (!newFile && isBusy(error)) {
-            report.warnings.push_back("the records file " + shown(file) +
-                                      " is busy: another copy of the program is writing to it, so its tables were "
-                                      "not checked");
+            report.busy = true;
+            report.warnings.push_back(
+                "the records file " + shown(file) +
+                " is busy: another copy of the program has been writing to it for longer than the setup waits, so "
+                "its tables were neither checked nor brought up to date. The file is there and in use; run the "
+                "setup again when no copy of the program is writing to it");
             return;
         }
         stop(Kind::Failed, "the records file " + shown(file) + ": " + error.what());
@@ -123,17 +126,25 @@ std::string sudoUnlessOwn(uid_t owner)
     return owner == ::geteuid() ? "" : "sudo ";
 }
 
-// What an administrator does so that this account can make the records folder or file: make the
-// folder for it and the office's group (made first where the machine has no such group yet), or,
-// where the folder is that group's already, put the account in the group.
+// What an administrator does so that this account can make the records folder or file. Where the
+// folder is there, what keeps the account out is the folder's group or mode: an account outside
+// the group joins it (never is the folder given to the account: it is the office's); otherwise
+// the folder gets the mode that lets its group make files in it. Where it is not, an
+// administrator makes it for this account and the office's group (made first where the machine
+// has no such group yet).
 std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
 {
-    const std::string group = request.group.empty() ? std::string(officeGroup) : request.group;
     const std::string user = userName(::geteuid());
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && groupName(st.st_gid) == group && !isMember(st.st_gid))
-        return "This account is not in the group " + group + ", which the folder is for: sudo adduser " + user + " " +
-            group + ", then log in again";
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (st.st_uid != ::geteuid() && !isMember(st.st_gid))
+            return "This account is not in the group " + groupName(st.st_gid) + ", which the folder " + shown(folder) +
+                " is for: sudo adduser " + user + " " + groupName(st.st_gid) + ", then log in again";
+        return "The folder " + shown(folder) + " (mode " + octal(st.st_mode) +
+            ") does not let this account make files in it. Fix it with: " + sudoUnlessOwn(st.st_uid) + "chmod 2770 " +
+            shown(folder);
+    }
+    const std::string group = request.group.empty() ? std::string(officeGroup) : request.group;
     std::string advice = "An administrator makes it once, for this account and the office's group, with:\n";
     if (!::getgrnam(group.c_str()))
         advice += "  sudo addgroup --system " + group + "\n";
@@ -250,6 +261,11 @@ std::string cannotOpen(const fs::path& file, int error)
         octal(st.st_mode) + ". ";
     if (st.st_uid == ::geteuid() || isMember(st.st_gid))
         return message + "Let its group read and write it: " + sudoUnlessOwn(st.st_uid) + "chmod 0660 " + shown(file);
+    // The file is the folder's group's, the office's: a file of another group is given back to it.
+    struct stat in {};
+    if (::stat(file.parent_path().c_str(), &in) == 0 && in.st_gid != st.st_gid && isMember(in.st_gid))
+        return message + "Give it to its folder's group " + groupName(in.st_gid) + ": sudo chgrp " +
+            groupName(in.st_gid) + " " + shown(file);
     return message + "Add this account to its group: sudo adduser " + userName(::geteuid()) + " " +
         groupName(st.st_gid) + ", then log in again";
 }
@@ -274,7 +290,7 @@ void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& re
             ::unlink(file.c_str());
             throw;
         }
-        setMode(made, 0660, report);
+        setMode(made, recordsFileMode, report);
     }
     try {
         makeTables(file, true, report);

@@ -15,6 +15,10 @@ namespace store {
 // The group the package makes for the office: every member can read and write the one file.
 inline constexpr std::string_view officeGroup = "kestran";
 
+// The mode of a records file the setup makes: its owner and the office's group read and write it.
+// Every file the administrator's tool makes or puts in place of one where there was none takes it.
+inline constexpr unsigned recordsFileMode = 0660;
+
 struct SetupRequest {
     // Make the folder and the file when they are missing. Without it a missing file stays
     // missing: on a drive or share that is not mounted, a new file would hide the office's.
@@ -25,6 +29,9 @@ struct SetupRequest {
 
 struct SetupReport {
     bool created = false;
+    // Another copy of the program held the file busy: its tables were not checked (a warning says
+    // so).
+    bool busy = false;
     // What the setup could not do that leaves the file usable: a mode a file system would not
     // take, a file another copy of the program held busy. Each says what to do.
     std::vector<std::string> warnings;

@@ -67,7 +67,10 @@ Command addBackup(CLI::App& tool)
     CLI::App* command = tool.add_subcommand("backup", "Copy the records file, checked, to DEST");
     command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
         ->check(fileName());
-    command->add_option("DEST", *dest, "Where the copy goes (default: today's backup beside the file)")
+    command
+        ->add_option("DEST", *dest,
+                     "Where the copy goes (default: today's backup beside the file); never the records file or "
+                     "another database, which a backup never replaces")
         ->check(fileName());
     return {command, [file, dest] {
                 return attempt([&] {
@@ -75,11 +78,31 @@ Command addBackup(CLI::App& tool)
                     fs::path copy = dest->empty() ? store::backupFolder(target) : pathOf(*dest);
                     if (dest->empty() || fs::is_directory(copy))
                         copy /= store::backupName(store::today());
+                    // The program's own records file is never a copy's destination, even where it
+                    // is too damaged to look like a database.
+                    std::error_code error;
+                    if (fs::equivalent(copy, recordsFile(), error)) {
+                        complain(copy.string() + " is the records file " + recordsFile().string() +
+                                 ", which a backup never replaces. Nothing was copied: name a new file");
+                        return failed;
+                    }
                     if (!fs::is_directory(copy.parent_path())) {
                         fs::create_directories(copy.parent_path());
                         store::likeRecordsFolder(target, copy.parent_path());
                     }
-                    store::backUp(target, copy);
+                    try {
+                        store::backUp(target, copy);
+                    } catch (const store::WouldReplace& refused) {
+                        if (!dest->empty() || fs::equivalent(copy, target, error))
+                            throw;
+                        const fs::path another =
+                            copy.parent_path() / (copy.stem().string() + "-2" + copy.extension().string());
+                        complain("today's backup " + copy.string() +
+                                 " is there already and is kept. To make another copy now, name it, for example: "
+                                 "kestran-admin backup " +
+                                 target.string() + " " + another.string());
+                        return failed;
+                    }
                     std::cout << "backup made and checked: " << copy.string() << '\n';
                     return fine;
                 });
@@ -95,10 +118,12 @@ Command addRestore(CLI::App& tool)
     return {command, [from] {
                 return attempt([&] {
                     const fs::path target = recordsFile();
-                    const fs::path aside = store::restoreBackup(target, pathOf(*from));
+                    const store::RestoreReport report = store::restoreBackup(target, pathOf(*from));
+                    for (const std::string& note : report.notes)
+                        std::cout << note << '\n';
                     std::cout << "restored " << target.string() << " from " << *from << '\n';
-                    if (!aside.empty())
-                        std::cout << "the file as it was is kept as " << aside.string() << '\n';
+                    if (!report.keptAside.empty())
+                        std::cout << "the file as it was is kept as " << report.keptAside.string() << '\n';
                     return fine;
                 });
             }};
@@ -125,7 +150,8 @@ Command addBin(CLI::App& tool)
                         const auto entries = store::binEntries(recordsFile());
                         for (const store::BinEntry& entry : entries)
                             std::cout << (entry.kind == store::Records::Students ? "student" : "teacher") << ' '
-                                      << entry.id << "  deleted " << entry.deletedAt << " UTC  " << entry.name << '\n';
+                                      << (entry.id.empty() ? "(no ID)" : entry.id) << "  deleted " << entry.deletedAt
+                                      << " UTC  " << entry.name << '\n';
                         std::cout << rowsText(static_cast<std::int64_t>(entries.size())) << " in the bin\n";
                         return fine;
                     });
@@ -176,7 +202,8 @@ CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* descriptio
 Command addExport(CLI::App& tool)
 {
     auto args = std::make_shared<CsvArguments>();
-    CLI::App* command = addCsvCommand(tool, "export", "Write every student or teacher to a CSV file", *args);
+    CLI::App* command =
+        addCsvCommand(tool, "export", "Write every student or teacher to a CSV file (never over a database)", *args);
     return {command, [args] {
                 return attempt([&] {
                     const auto rows = store::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));

@@ -44,7 +44,10 @@ int setup(const SetupArguments& args)
         const store::SetupReport report = store::setUpRecordsFile(file, request);
         for (const std::string& warning : report.warnings)
             warn(warning);
-        std::cout << (report.created ? "made a new records file: " : "records file ready: ") << shown << '\n';
+        std::cout << (report.created    ? "made a new records file: "
+                          : report.busy ? "records file in use by another copy of the program, its tables not checked: "
+                                        : "records file ready: ")
+                  << shown << '\n';
         return fine;
     } catch (const store::SetupError& error) {
         if (error.kind() != store::SetupError::Kind::Missing) {

@@ -3,6 +3,7 @@
 #include "AccountsTest.h"
 
 #include "db/Connection.h"
+#include "store/Backup.h"
 #include "store/Password.h"
 #include "store/Setup.h"
 
@@ -68,6 +69,8 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
                 addAccount("alice", "secret");
             test::click(screen, s.button);
             EXPECT_EQ(takeBoxes(), std::vector{s.success});
+            // The day's backup a log-in starts ends before the file is broken again.
+            store::waitForBackup();
             test::unloadAllScreens();
         }
     }

@@ -79,7 +79,8 @@ TEST_F(Database, ConnectionOpensEitherWayAndCloses)
     EXPECT_EQ(db::Connection::openCount(), 0);
 
     db::Connection withUser;
-    EXPECT_NE(failureOf([&] { withUser.Open(ConnectionStringPlain, "admin", ""); }), "");
+    EXPECT_EQ(failureOf([&] { withUser.Open(ConnectionStringPlain, "admin", ""); }),
+              "the records file takes no user name or password");
 }
 
 TEST_F(Database, AMissingFileIsNeverCreated)
@@ -128,10 +129,12 @@ TEST_F(Database, RecordsetReadsBoundRowsAndUpdatesTheCurrentOne)
     for (; !reader.Eof(); reader.MoveNext())
         passwords.push_back(std::get<std::string>(reader.Fields().Item("password").Value));
     EXPECT_EQ(passwords, (std::vector<std::string>{"a1", "a2"}));
-    EXPECT_NE(failureOf([&] { reader.AddNew(); }), "") << "a read-only recordset takes no new row";
+    EXPECT_EQ(failureOf([&] { reader.AddNew(); }), "the recordset is read-only")
+        << "a read-only recordset takes no new row";
     reader.Close();
-    EXPECT_NE(
-        failureOf([&] { reader.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic); }), "")
+    EXPECT_EQ(
+        failureOf([&] { reader.Open("SELECT * FROM users", connection, db::adOpenKeyset, db::adLockOptimistic); }),
+        "a query given as text is read-only; open the table's rows to write them back")
         << "a query given as text names no table to write back to";
     EXPECT_FALSE(reader.isOpen());
 

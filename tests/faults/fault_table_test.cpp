@@ -7,6 +7,7 @@
 
 #include "db/Connection.h"
 #include "gui/Screens.h"
+#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
 #include "store/Failure.h"
 #include "store/Password.h"
@@ -90,12 +91,12 @@ const Action actions[] = {
          fill(ScreenId::Form2, {{"Text1", "clerk"}, {"Text2", "secret"}});
          press(ScreenId::Form2, "Command2");
      }},
-    // A new hash is as long as the old one: it fits where the old one was.
+    // A new hash is as long as the old one: it fits where the old one was, on a full disk too.
     {"ResetPassword",
      "users",
      "Password",
      "Password has been reset successfully.",
-     {F, F, F, E, F, F, F},
+     {F, F, F, S, F, F, F},
      {},
      [] {
          fill(ScreenId::Form3, {{"Text1", "clerk"}, {"Text2", "secret"}, {"Text3", "secret"}});
@@ -144,12 +145,13 @@ const Action actions[] = {
               {{"Text1", longText}, {"Text2", "0123"}, {"Text3", "a@b"}, {"Text4", "Maths"}, {"Text7", "Street"}});
          press(ScreenId::Form8, "Command1");
      }},
-    // A deletion frees pages and needs none, and names no field but the ID.
+    // A deletion frees room in its table, and the bin's page has room for the row: it needs no new
+    // page, so a full disk does not stop it. It names no field but the ID.
     {"DeleteStudent",
      "student",
      "Course",
      "success",
-     {F, F, F, E, F, F, S},
+     {F, F, F, S, F, F, S},
      {},
      [] {
          fill(ScreenId::Form9, {{"Text1", "1"}});
@@ -159,7 +161,7 @@ const Action actions[] = {
      "Teacher",
      "Field",
      "success",
-     {F, F, F, E, F, F, S},
+     {F, F, F, S, F, F, S},
      {},
      [] {
          fill(ScreenId::Form10, {{"Text1", "1"}});
@@ -242,6 +244,11 @@ protected:
                      "');"
                      "INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA'), ('Mina', 'MA');"
                      "INSERT INTO Teacher (Name, Field) VALUES ('T1', 'Maths'), ('T2', 'Art')");
+        // The day's backup is not what this table is about: today's is there already, so that no
+        // log-in starts one beside the actions, nor its box comes between them.
+        const fs::path backups = store::backupFolder(records.file());
+        fs::create_directories(backups);
+        std::ofstream(backups / store::backupName(store::today())).close();
     }
     ~FaultTable() override { db::Connection::setBusyTimeout(std::chrono::milliseconds(5000)); }
 

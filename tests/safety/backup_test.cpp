@@ -6,6 +6,7 @@
 #include "ScreenTest.h"
 
 #include "store/Backup.h"
+#include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
 #include <sys/stat.h>
@@ -49,6 +50,7 @@ protected:
         boxes.clear();
         test::click(screen, "Command2");
         store::waitForBackup();
+        test::settle();
         gui::unload(gui::ScreenId::Form4);
     }
 
@@ -91,15 +93,46 @@ TEST_F(Backups, TheFirstLogInOfEachDayMakesOneSoundPrivateCopy)
     EXPECT_EQ(restored.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Asha"}, {"Ravi"}, {"after the backup"}}));
 }
 
-TEST_F(Backups, AFailedBackupNeverStopsTheLogIn)
+// The user hears of a backup that could not be made, not only the administrator on standard
+// error: once a day, for a backup is tried at every log-in until one is made.
+TEST_F(Backups, AFailedBackupIsToldOnceADayAndNeverStopsTheLogIn)
 {
     // A file where the folder should be: no backup can be made there.
     std::ofstream(folder()) << "in the way";
-    ::testing::internal::CaptureStderr();
+    const auto failed = [&] {
+        ::testing::internal::CaptureStderr();
+        logIn();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string start = "kestran: today's backup was not made: ";
+        const std::size_t at = said.find(start);
+        EXPECT_NE(at, std::string::npos) << said;
+        const std::size_t from = at == std::string::npos ? said.size() : at + start.size();
+        return QString::fromStdString(said.substr(from, said.find('\n', from) - from));
+    };
+    const QString file =
+        QString::fromStdString(store::recordsFileName()) + " (" + QString::fromStdString(records.file().string()) + ")";
+    const auto told = [&](const QString& why) {
+        return test::box("Today's backup of the records file " + file +
+                             " could not be made. The records are as they were and you can go on working; tell the "
+                             "administrator.\n\nDetails: " +
+                             why,
+                         gui::BoxKind::Warning, "Backup");
+    };
+    QString why = failed();
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::loginAccepted, told(why)}));
+
+    failed();
+    EXPECT_EQ(boxes.boxes(), std::vector{test::loginAccepted}) << "told once a day";
+
+    today = year_month_day{sys_days(day1) + days(1)};
+    why = failed();
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::loginAccepted, told(why)}));
+
+    fs::remove(folder());
     logIn();
-    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(boxes.boxes(), std::vector{test::loginAccepted});
-    EXPECT_NE(said.find("kestran: today's backup was not made"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(folder() / "kestran-2026-03-15.mdb"));
 }
 
 TEST_F(Backups, ADamagedCopyIsNeverKept)

@@ -88,7 +88,8 @@ TEST_P(Bin, ADeletedRowIsKeptWholeWithItsIdAndWhenItWent)
 TEST_P(Bin, AnIdNoRowHasPutsNothingInTheBin)
 {
     remove("8");
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    const QString who = GetParam().table == "student" ? "student" : "teacher";
+    EXPECT_EQ(boxes.boxes(), std::vector{test::box("No " + who + " has ID 8.", gui::BoxKind::Warning, "Not Found")});
     EXPECT_TRUE(binRows().empty());
 }
 

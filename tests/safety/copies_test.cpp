@@ -101,6 +101,40 @@ private:
     static inline std::vector<std::string> tries_;
 };
 
+// A kill at the worst moment: this process ends at once, as SIGKILL or a power cut would end it,
+// when a connection commits to the records file (a restore about to put its backup in place), or
+// when a copy is opened to be checked (a backup that has copied everything).
+class KillAt {
+public:
+    enum Moment { RecordsCommit, CopyChecked };
+    KillAt(const fs::path& records, Moment moment)
+    {
+        records_ = records;
+        moment_ = moment;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
+    ~KillAt() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    KillAt(const KillAt&) = delete;
+    KillAt& operator=(const KillAt&) = delete;
+
+private:
+    static int watch(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        const char* name = sqlite3_db_filename(db, "main");
+        const std::string file = name ? name : "";
+        std::error_code error;
+        if (moment_ == RecordsCommit && !file.empty() && fs::equivalent(file, records_, error))
+            sqlite3_commit_hook(
+                db, [](void*) -> int { ::_exit(9); }, nullptr);
+        if (moment_ == CopyChecked && file.find(".partial-") != std::string::npos &&
+            sqlite3_db_readonly(db, "main") == 1)
+            ::_exit(9);
+        return SQLITE_OK;
+    }
+    static inline fs::path records_;
+    static inline Moment moment_;
+};
+
 class Copies : public ::testing::Test {
 protected:
     Copies() { records.exec("INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA')"); }
@@ -120,7 +154,7 @@ TEST_F(Copies, NoOtherCopyOfTheProgramCanWriteWhileARestoreIsUnderWay)
     fs::path aside;
     {
         const WriteAtCommit other(records.file());
-        aside = store::restoreBackup(records.file(), backup);
+        aside = store::restoreBackup(records.file(), backup).keptAside;
         ASSERT_EQ(WriteAtCommit::tries().size(), 1u);
         EXPECT_NE(WriteAtCommit::tries()[0].find("database is locked"), std::string::npos) << WriteAtCommit::tries()[0];
     }
@@ -143,7 +177,11 @@ TEST_F(Copies, ALinkInPlaceOfATemporaryFileIsNeverFollowed)
         bool openedBySqlite;
     } temporaries[] = {
         {folder() / (".copy.mdb.partial-" + std::to_string(::getpid())),
-         [&] { store::backUp(records.file(), folder() / "copy.mdb"); }, true},
+         [&] {
+             fs::remove(folder() / "copy.mdb");
+             store::backUp(records.file(), folder() / "copy.mdb");
+         },
+         true},
         {folder() / "students.csv.partial",
          [&] { store::exportCsv(records.file(), store::Records::Students, folder() / "students.csv"); }, false},
         {folder() / "kestran.mdb.restoring",
@@ -252,6 +290,159 @@ TEST_F(Copies, NoOneCanReadAnExportWhileItIsWritten)
     EXPECT_NE(test::fileBytes(csv).find("\"Asha\",\"\",\"\""), std::string::npos);
     EXPECT_EQ(fs::status(csv).permissions(), fs::status(records.file()).permissions());
     EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+}
+
+// A backup or restore that was killed leaves its temporary copy; the next backup or restore takes
+// it away, and leaves alone a copy another run is still making and every file not of that kind.
+TEST_F(Copies, WhatAStoppedRunLeftGoesWithTheNextRun)
+{
+    const fs::path backups = store::backupFolder(records.file());
+    fs::create_directories(backups);
+    const std::vector<fs::path> stopped{
+        backups / ".kestran-2026-03-13.mdb.partial-4242", backups / ".kestran-2026-03-13.mdb.partial-4242-journal",
+        backups / ".kestran-2026-03-12.mdb.partial-77-journal", folder() / "kestran.mdb.restoring"};
+    for (const fs::path& file : stopped)
+        std::ofstream(file) << "half a copy";
+    const std::set<std::string> others{"notes.partial", "kestran-2026-03-13.mdb.partial-x", "partial-12"};
+    for (const std::string& name : others)
+        std::ofstream(backups / name) << "someone's own";
+    const fs::path working = backups / ".kestran-2026-03-14.mdb.partial-4343";
+    const store::Fd made = store::newCopyFile(records.file(), working);
+    ASSERT_TRUE(made);
+
+    ASSERT_TRUE(store::dailyBackup(
+        records.file(),
+        std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{14}}));
+    for (const fs::path& file : stopped)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const std::string& name : others)
+        EXPECT_EQ(test::fileBytes(backups / name), "someone's own");
+    EXPECT_TRUE(fs::exists(working)) << "a copy still being made is its run's";
+}
+
+// A restore copies the records aside before it changes them, and names the copy only once it is
+// done. Killed before it changed anything, its copy holds what the records hold, and goes;
+// killed after, before the copy had its name, the copy is the records as they were, and is kept.
+TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothing)
+{
+    const fs::path backup = folder() / "good.mdb";
+    store::backUp(records.file(), backup);
+    records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
+    const Rows current = records.rows(allStudents);
+    const fs::path unchanged = folder() / "kestran.mdb.before-restore-20260314-090000.partial";
+    store::backUp(records.file(), unchanged);
+    const fs::path changed = folder() / "kestran.mdb.before-restore-20260314-080000.partial";
+    fs::copy_file(backup, changed);
+    const fs::path halfMade = folder() / "kestran.mdb.before-restore-20260314-070000.partial";
+    std::ofstream(halfMade) << "SQLite format 3" << std::string(1, '\0') << "and then nothing";
+    // A restore of a damaged file gives it a second name before it puts the backup in its place.
+    const fs::path secondName = folder() / "kestran.mdb.before-restore-20260314-060000";
+    fs::create_hard_link(records.file(), secondName);
+
+    const store::CheckReport checked = store::checkRecords(records.file());
+    for (const fs::path& copy : {halfMade, changed, unchanged})
+        EXPECT_NE(std::find(checked.problems.begin(), checked.problems.end(),
+                            copy.string() +
+                                " was left by a restore that was stopped before it ended: it is the records file as it "
+                                "was before that restore; the next restore removes it if that restore changed "
+                                "nothing, and otherwise keeps it under its finished name"),
+                  checked.problems.end())
+            << testing::PrintToString(checked.problems);
+    EXPECT_NE(std::find(checked.problems.begin(), checked.problems.end(),
+                        secondName.string() +
+                            " is another name of the records file itself, left by a restore that was stopped before "
+                            "it replaced the file: the next restore removes it"),
+              checked.problems.end())
+        << testing::PrintToString(checked.problems);
+
+    const store::RestoreReport report = store::restoreBackup(records.file(), backup);
+    const fs::path kept = folder() / "kestran.mdb.before-restore-20260314-080000";
+    EXPECT_EQ(report.notes,
+              (std::vector<std::string>{
+                  "removed " + secondName.string() +
+                      ", another name of the records file left by a restore that was stopped before it replaced the "
+                      "file",
+                  "removed " + halfMade.string() +
+                      ", a copy kept aside by a restore that was stopped before it changed the records",
+                  "a restore was stopped after it had put its backup in place: the records file as it was before it is "
+                  "kept as " +
+                      kept.string(),
+                  "removed " + unchanged.string() +
+                      ", a copy kept aside by a restore that was stopped before it changed the records"}));
+    EXPECT_FALSE(fs::exists(unchanged));
+    EXPECT_FALSE(fs::exists(halfMade));
+    EXPECT_FALSE(fs::exists(changed));
+    EXPECT_FALSE(fs::exists(secondName));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(report.keptAside.string().ends_with(".partial")) << report.keptAside;
+    fs::rename(report.keptAside, records.file());
+    EXPECT_EQ(records.rows(allStudents), current) << "this restore's copy aside, whole and named";
+}
+
+// Killed for real: a restore about to put its backup in place, and a backup that had copied
+// everything. Each leaves its copy behind; check tells of it, and the next run takes it away,
+// leaving no copy that claims a restore happened.
+TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
+{
+    // More than SQLite keeps in memory: the restore writes some of its pages into the file before
+    // it commits, and only a connection that may write can read the file again until they are
+    // rolled back.
+    records.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO student (Name) SELECT hex(randomblob(1000)) FROM n");
+    const fs::path backup = folder() / "good.mdb";
+    store::backUp(records.file(), backup);
+    const Rows backedUp = records.rows(allStudents);
+    records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
+    const auto partials = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(folder()))
+            if (entry.path().filename().string().find(".partial") != std::string::npos)
+                left.push_back(entry.path().string());
+        return left;
+    };
+    EXPECT_EXIT(
+        {
+            const KillAt kill(records.file(), KillAt::RecordsCommit);
+            store::restoreBackup(records.file(), backup);
+        },
+        ::testing::ExitedWithCode(9), "");
+    ASSERT_EQ(partials().size(), 1u);
+    const std::string keptAside = partials().front();
+    ASSERT_TRUE(fs::exists(records.file().string() + "-journal")) << "killed in the middle of its write";
+    // The next restore is the first to open the records file since.
+    const store::RestoreReport report = store::restoreBackup(records.file(), backup);
+    EXPECT_EQ(
+        report.notes,
+        std::vector<std::string>{"removed " + keptAside +
+                                 ", a copy kept aside by a restore that was stopped before it changed the records"});
+    EXPECT_EQ(records.rows(allStudents), backedUp);
+    EXPECT_EQ(partials(), std::vector<std::string>{});
+
+    const fs::path backups = store::backupFolder(records.file());
+    fs::create_directories(backups);
+    const fs::path dest = backups / "kestran-2026-03-13.mdb";
+    EXPECT_EXIT(
+        {
+            const KillAt kill(records.file(), KillAt::CopyChecked);
+            store::backUp(records.file(), dest);
+        },
+        ::testing::ExitedWithCode(9), "");
+    const std::vector<std::string> left = partials();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(fs::file_size(left[0]), fs::file_size(records.file())) << "a whole copy";
+    const store::CheckReport checked = store::checkRecords(records.file());
+    EXPECT_NE(std::find(checked.problems.begin(), checked.problems.end(),
+                        left[0] + " was left by a backup that was stopped before it ended: the next backup removes it"),
+              checked.problems.end())
+        << testing::PrintToString(checked.problems);
+    store::backUp(records.file(), dest);
+    EXPECT_EQ(partials(), std::vector<std::string>{});
+    std::set<std::string> now;
+    for (const auto& entry : fs::recursive_directory_iterator(folder()))
+        now.insert(fs::relative(entry.path(), folder()).string());
+    EXPECT_EQ(now,
+              (std::set<std::string>{"backups", "backups/kestran-2026-03-13.mdb", "good.mdb", "kestran.mdb",
+                                     report.keptAside.filename().string()}));
 }
 
 } // namespace

@@ -207,7 +207,12 @@ TEST(Setup, AFileAnotherCopyHoldsBusyIsAWarningNotAFailure)
         const test::WriteLockHolder lock(records.file());
         const store::SetupReport report = store::setUpRecordsFile(records.file());
         ASSERT_EQ(report.warnings.size(), 1U);
-        EXPECT_NE(report.warnings[0].find("is busy: another copy of the program is writing to it"), std::string::npos);
+        EXPECT_TRUE(report.busy);
+        EXPECT_EQ(report.warnings[0],
+                  "the records file " + records.file().string() +
+                      " is busy: another copy of the program has been writing to it for longer than the setup waits, "
+                      "so its tables were neither checked nor brought up to date. The file is there and in use; run "
+                      "the setup again when no copy of the program is writing to it");
     }
     db::Connection::setBusyTimeout(timeout);
     EXPECT_EQ(store::setUpRecordsFile(records.file()).warnings, std::vector<std::string>{});

@@ -82,6 +82,24 @@ void corruptPages(const std::filesystem::path& file)
     }
 }
 
+void damageIndex(const std::filesystem::path& file)
+{
+    sqlite3* db = openDirect(file);
+    // An index built on one field and then described as one on another: its entries no longer
+    // match the rows.
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db,
+                                "CREATE INDEX student_course ON student (Course); PRAGMA writable_schema = ON; "
+                                "UPDATE sqlite_master SET sql = 'CREATE INDEX student_course ON student (Name)' "
+                                "WHERE name = 'student_course'; PRAGMA writable_schema = OFF",
+                                nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(file.string() + ": the index cannot be damaged: " + message);
+}
+
 std::string fileBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

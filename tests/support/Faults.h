@@ -33,6 +33,11 @@ public:
 // still opens (its first page names the tables), and reading any table fails.
 void corruptPages(const std::filesystem::path& file);
 
+// Damages one index only, the way a bad sector under it would: the file opens and every table
+// reads (needs a student row whose Name and Course differ), and only SQLite's integrity check
+// finds the fault, so that a test shows whether an action heeds that check.
+void damageIndex(const std::filesystem::path& file);
+
 // Everything the file holds, to tell whether an action changed it.
 std::string fileBytes(const std::filesystem::path& file);
 

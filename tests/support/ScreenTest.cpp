@@ -1,5 +1,7 @@
 #include "ScreenTest.h"
 
+#include "store/Backup.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -18,6 +20,10 @@ ScreenTest::ScreenTest()
 
 ScreenTest::~ScreenTest()
 {
+    // A log-in's backup tells of its failure by a box posted to the screens: it goes to this
+    // test's recorder, not to the next test.
+    store::waitForBackup();
+    settle();
     unloadAllScreens();
     for (auto& [id, factory] : replaced_)
         gui::registerScreen(id, std::move(factory));

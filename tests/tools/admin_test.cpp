@@ -135,11 +135,12 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              fs::permissions(file.parent_path(), static_cast<fs::perms>(0555));
          },
          asNobody,
+         // The folder is there, and this account's: it is its mode that keeps the file out.
          [&](const fs::path& file) {
-             return "kestran-admin: cannot make the records file " + str(file) +
-                 ": Permission denied. An administrator makes it once, for this account and the office's group, "
-                 "with:\n" +
-                 makeGroup + "  sudo install -d -o nobody -g kestran -m 2770 " + str(file.parent_path()) + "\n";
+             return "kestran-admin: cannot make the records file " + str(file) + ": Permission denied. The folder " +
+                 str(file.parent_path()) +
+                 " (mode 0555) does not let this account make files in it. Fix it with: " + "chmod 2770 " +
+                 str(file.parent_path()) + "\n";
          }},
         {"a folder every account can write to",
          [](const fs::path& file) {
@@ -199,6 +200,8 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
     EXPECT_FALSE(fs::exists("/tmp/elsewhere.mdb"));
 }
 
+// The folder is the office's, of whatever group: the account joins that group, and is never told
+// to take the folder for itself.
 TEST(AdminTool, SetupTellsAnAccountOutsideTheFoldersGroupToJoinIt)
 {
     if (::geteuid() != 0)
@@ -211,13 +214,16 @@ TEST(AdminTool, SetupTellsAnAccountOutsideTheFoldersGroupToJoinIt)
     fs::permissions(folder, static_cast<fs::perms>(02770));
     fs::permissions(records.mountRoot(), static_cast<fs::perms>(0755));
 
-    const Ran ran = admin({"setup", "--group", "adm", QString::fromStdString(str(records.file()))}, "/",
-                          {"runuser", "-u", "nobody", "--"});
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err,
-              "kestran-admin: cannot reach the records file " + str(records.file()) +
-                  ": Permission denied. This account is not in the group adm, which the folder is for: sudo "
-                  "adduser nobody adm, then log in again\n");
+    for (const QStringList& group : {QStringList{}, QStringList{"--group", "adm"}, QStringList{"--group", "kestran"}}) {
+        SCOPED_TRACE(group.join(' ').toStdString());
+        const Ran ran = admin(QStringList{"setup"} + group + QStringList{QString::fromStdString(str(records.file()))},
+                              "/", {"runuser", "-u", "nobody", "--"});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err,
+                  "kestran-admin: cannot reach the records file " + str(records.file()) +
+                      ": Permission denied. This account is not in the group adm, which the folder " + str(folder) +
+                      " is for: sudo adduser nobody adm, then log in again\n");
+    }
 }
 
 // A mode the system will not give: a folder made in one that belongs to a group the account is
@@ -245,16 +251,23 @@ TEST(AdminTool, SetupWarnsButSucceedsWhenTheSystemWillNotTakeAMode)
                   " the mode 2770 (it has 0770); set it with: sudo chmod 2770 " + str(folder) + "\n");
 }
 
-TEST(AdminTool, SetupWarnsButSucceedsWhenAnotherCopyHoldsTheFileBusy)
+// A file in use is there and usable (the run command starts the program on it), but the setup
+// did not do its work on it, and says so rather than "ready".
+TEST(AdminTool, SetupOnAFileAnotherCopyHoldsBusySaysItsTablesWereNotChecked)
 {
     test::TempRecords records;
     records.exec("DROP TABLE Teacher");
     const test::WriteLockHolder lock(records.file());
     const Ran ran = admin({"setup", QString::fromStdString(str(records.file()))}, records.mountRoot());
     EXPECT_EQ(ran.status, 0);
-    EXPECT_TRUE(has(ran.err, "kestran-admin: warning: the records file " + str(records.file()) + " is busy"))
-        << ran.err;
-    EXPECT_EQ(ran.out, "records file ready: " + str(records.file()) + "\n");
+    EXPECT_EQ(ran.err,
+              "kestran-admin: warning: the records file " + str(records.file()) +
+                  " is busy: another copy of the program has been writing to it for longer than the setup "
+                  "waits, so its tables were neither checked nor brought up to date. The file is there and in "
+                  "use; run the setup again when no copy of the program is writing to it\n");
+    EXPECT_EQ(ran.out,
+              "records file in use by another copy of the program, its tables not checked: " + str(records.file()) +
+                  "\n");
 }
 
 } // namespace

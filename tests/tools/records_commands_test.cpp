@@ -1,7 +1,7 @@
 // The administrator's tool, run as the administrator runs it, on records files in temporary
 // folders: its misuse, setup and check, backup and restore, the bin, and CSV export and import.
+#include "AdminFixture.h"
 #include "Faults.h"
-#include "TempRecords.h"
 
 #include "store/Backup.h"
 #include "store/Students.h"
@@ -16,41 +16,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::Admin;
+using test::admin;
+using test::allStudents;
+using test::Outcome;
 using test::Rows;
-
-struct Outcome {
-    int exitCode;
-    std::string out;
-};
-
-Outcome admin(const QStringList& arguments, const fs::path& records = {})
-{
-    QProcess tool;
-    tool.setWorkingDirectory(QString::fromStdString(fs::temp_directory_path().string()));
-    QStringList all = arguments;
-    if (!records.empty())
-        all << "--records" << QString::fromStdString(records.string());
-    tool.start(KESTRAN_ADMIN, all);
-    EXPECT_TRUE(tool.waitForFinished(60000));
-    return {tool.exitCode(), (tool.readAllStandardOutput() + tool.readAllStandardError()).toStdString()};
-}
-
-const char* const allStudents = "SELECT * FROM student ORDER BY ID";
-
-class Admin : public ::testing::Test {
-protected:
-    Admin()
-    {
-        records.exec("INSERT INTO student VALUES (7, 'Asha', 'Ravi', 'Meena', 'Female', '111', 'a@x', 'Art', '3', "
-                     "'Pune'), (12, 'Bilal', 'Omar', 'Sara', 'Male', '222', 'b@x', 'Law', '2', 'Agra');"
-                     "INSERT INTO Teacher VALUES (5, 'Tara', 'Female', '333', 't@x', 'Maths', '4', 'Goa')");
-    }
-    Outcome run(const QStringList& arguments) const { return admin(arguments, records.file()); }
-    QString path(const char* name) const { return QString::fromStdString((folder() / name).string()); }
-    fs::path folder() const { return records.file().parent_path(); }
-
-    test::TempRecords records;
-};
 
 TEST_F(Admin, MisuseGetsItsMessageAndExitCodeTwoAndNoFileIsMadeOfAnOption)
 {
@@ -97,10 +67,14 @@ TEST_F(Admin, SetupBringsAnOlderFileUpToDateAndCheckTellsASoundFileFromABrokenOn
               (Rows{{"Teacher_bin"}, {"student_bin"}}));
     EXPECT_EQ(records.rows(allStudents), before);
 
+    ASSERT_EQ(run({"backup"}).exitCode, 0);
+    const std::string today = store::backupName(store::today());
     result = run({"check"});
     EXPECT_EQ(result.exitCode, 0) << result.out;
-    for (const char* line :
-         {"student: 2 rows", "Teacher: 1 row", "users: 0 rows", "student_bin: 0 rows", "last backup: none", "sound"})
+    for (const std::string& line :
+         {std::string("student: 2 rows"), std::string("Teacher: 1 row"), std::string("users: 0 rows"),
+          std::string("student_bin: 0 rows"), "last backup: " + (folder() / "backups" / today).string() + "\n",
+          std::string("sound")})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << " in " << result.out;
 
     records.exec("ALTER TABLE student DROP COLUMN Course");
@@ -262,7 +236,7 @@ TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
 {
     const Rows before = records.rows(allStudents);
     const struct {
-        const char* csv;
+        std::string csv;
         const char* said;
     } cases[] = {
         {"Name,Course\nAnn,Art\n\"two\nlines\",Law\nBob\n", "line 5: 1 fields where the header has 2"},
@@ -272,6 +246,21 @@ TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
         {"ID,Name\n30,Ann\nx1,Bob\n", "line 3: the ID \"x1\" is not a whole number"},
         {"Name,Course\nAnn,\"Art\n", "line 2: a quoted field is never closed"},
         {"Name\n\xff\xfe\n", "line 2: the field \"Name\" is not UTF-8 text"},
+        // What the screens cannot reach, or the store cannot give IDs after.
+        {"ID,Name\n30,Ann\n9223372036854775807,Max\n",
+         "line 3: the ID 9223372036854775807 is not one the program "
+         "can take: an ID is a whole number from 1 to 999999999999999"},
+        {"ID,Name\n1000000000000000,Big\n", "line 2: the ID 1000000000000000 is not one the program can take"},
+        {"ID,Name\n99999999999999999999,Huge\n", "line 2: the ID 99999999999999999999 is not one the program can take"},
+        {"ID,Name\n0,Zero\n", "line 2: the ID 0 is not one the program can take"},
+        {"ID,Name\n-3,Minus\n", "line 2: the ID -3 is not one the program can take"},
+        {"ID,Name\n+3,Plus\n", "line 2: the ID \"+3\" is not a whole number"},
+        // Text the screens would show as something else, or that is not text at all.
+        {std::string("Name,Course\nA\0nn,Art\n", 21), "line 2: the field \"Name\" holds a NUL character"},
+        {"Name,Course\nAnn,\xC0\xAF\n", "line 2: the field \"Course\" is not UTF-8 text"},
+        {"Name,Course\nAnn,\xE0\x80\xAF\n", "line 2: the field \"Course\" is not UTF-8 text"},
+        {"Name,Course\nAnn,\xED\xA0\x80\n", "line 2: the field \"Course\" is not UTF-8 text"},
+        {"Name,Course\nAnn,\xF4\x90\x80\x80\n", "line 2: the field \"Course\" is not UTF-8 text"},
     };
     for (const auto& c : cases) {
         std::ofstream(folder() / "in.csv", std::ios::trunc | std::ios::binary) << c.csv;
