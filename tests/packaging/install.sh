@@ -83,7 +83,11 @@ in_root getent group kestran >/dev/null || fail "no group kestran"
 [ -z "$(ls -A "$root/mnt")" ] || fail "the installation made $(ls -A "$root/mnt") under /mnt"
 in_root dpkg-query -W -f='${Conffiles}\n' kestran | grep -q '^ /etc/kestran/kestran.conf ' ||
     fail "/etc/kestran/kestran.conf is not a conffile"
-in_root kestran-admin check >/dev/null || fail "kestran-admin check on the new records file"
+# A new installation has no backup yet, which check reports; it finds nothing else wrong.
+said=$(in_root kestran-admin check 2>&1) && fail "kestran-admin check passed a records file that has no backup"
+problems=$(grep '^PROBLEM' <<<"$said")
+[[ "$problems" == "PROBLEM: there is no backup in /var/lib/kestran/backups"* ]] && [ "$(wc -l <<<"$problems")" -eq 1 ] ||
+    fail "kestran-admin check on the new records file: $said"
 
 echo "--- the crash report, without and with kestran-dbgsym:"
 bare=$(crash_report)

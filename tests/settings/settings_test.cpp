@@ -261,14 +261,15 @@ Ran run(const QString& program, const QStringList& args, const fs::path& setting
 
 TEST_F(RecordsInSettings, TheAdministratorsToolFollowsThemAndRefusesWhatTheProgramRefuses)
 {
-    const Ran check = run(KESTRAN_ADMIN, {"check"}, conf);
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_TRUE(has(check.out, records.string())) << check.out;
-
     const Ran backup = run(KESTRAN_ADMIN, {"backup"}, conf);
     EXPECT_EQ(backup.status, 0) << backup.out << backup.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "backups"), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(fixed.mountRoot() / "d/Kestranwork/backups"));
+
+    // The check finds that backup beside the records the settings name.
+    const Ran check = run(KESTRAN_ADMIN, {"check"}, conf);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_TRUE(has(check.out, records.string())) << check.out;
 
     ::chmod(conf.c_str(), 0664);
     for (const QStringList& args : {QStringList{"check"}, QStringList{"setup", "--create"}}) {
