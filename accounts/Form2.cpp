@@ -6,8 +6,8 @@
 #include "gui/Entries.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
+#include "upkeep/Backup.h"
 
 #include <QCoreApplication>
 
@@ -70,7 +70,7 @@ void Form2::Command2_Click()
     // The first log-in of a day keeps a copy of the records, without keeping anyone waiting; a
     // copy that could not be made is told once a day.
     if (loggedIn)
-        store::backUpInBackground(tellBackupFailed);
+        upkeep::backUpInBackground(tellBackupFailed);
 }
 
 void Form2::Command3_Click()

@@ -15,7 +15,7 @@
 #include "shell/Application.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
-#include "store/Setup.h"
+#include "upkeep/Setup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,7 +94,7 @@ struct Records {
     {
         db::setMountRoot(root.path().toStdString());
         path = db::sqliteFileName(store::recordsFilePath());
-        store::createRecordsFile(path);
+        upkeep::createRecordsFile(path);
         Handle db = openFile(path);
         run(db.get(), "BEGIN");
         sqlite3_stmt* insert = nullptr;

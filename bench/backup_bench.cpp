@@ -9,10 +9,10 @@
 #include "gui/MessageBox.h"
 #include "gui/Screens.h"
 #include "shell/Application.h"
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
-#include "store/Setup.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Setup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,7 +49,7 @@ const fs::path& records()
     static const fs::path file = [] {
         db::setMountRoot(root.path().toStdString());
         const fs::path made = store::recordsFilePath();
-        store::createRecordsFile(made);
+        upkeep::createRecordsFile(made);
         exec(made,
              "INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") +
                  "'); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -75,7 +75,7 @@ void stopAtBox(const QString&, gui::BoxKind, const QString&)
 
 void logIn(benchmark::State& state, bool firstOfDay)
 {
-    const fs::path todays = store::backupFolder(records()) / store::backupName(store::today());
+    const fs::path todays = upkeep::backupFolder(records()) / upkeep::backupName(upkeep::today());
     gui::Screen* screen = gui::show(gui::ScreenId::Form2);
     screen->findChild<QLineEdit*>("Text1")->setText("clerk");
     screen->findChild<QLineEdit*>("Text2")->setText("secret");
@@ -83,11 +83,11 @@ void logIn(benchmark::State& state, bool firstOfDay)
     double backupMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        store::waitForBackup();
+        upkeep::waitForBackup();
         if (firstOfDay)
             fs::remove(todays);
         else if (!fs::exists(todays))
-            store::dailyBackup(records(), store::today());
+            upkeep::dailyBackup(records(), upkeep::today());
         QCoreApplication::processEvents();
         timing = &state;
         state.ResumeTiming();
@@ -95,7 +95,7 @@ void logIn(benchmark::State& state, bool firstOfDay)
         // The menu that follows the box is not the log-in's.
         const auto boxed = std::chrono::steady_clock::now();
         gui::unload(gui::ScreenId::Form4);
-        store::waitForBackup();
+        upkeep::waitForBackup();
         backupMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - boxed).count();
         state.ResumeTiming();
     }
@@ -121,7 +121,7 @@ void BM_backup(benchmark::State& state)
         state.PauseTiming();
         fs::remove(dest);
         state.ResumeTiming();
-        store::backUp(records(), dest);
+        upkeep::backUp(records(), dest);
     }
     fs::remove(dest);
 }

@@ -15,7 +15,7 @@
 #include "gui/Screens.h"
 #include "shell/Application.h"
 #include "store/ConnectionStrings.h"
-#include "store/Setup.h"
+#include "upkeep/Setup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,7 +58,7 @@ void makeRecords(const QString& root)
 {
     db::setMountRoot(root.toStdString());
     const std::string path = store::recordsFilePath().string();
-    store::createRecordsFile(path);
+    upkeep::createRecordsFile(path);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db,

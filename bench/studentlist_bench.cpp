@@ -23,8 +23,8 @@
 #include "gui/Screens.h"
 #include "shell/Application.h"
 #include "store/ConnectionStrings.h"
-#include "store/Setup.h"
 #include "store/StudentList.h"
+#include "upkeep/Setup.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -100,7 +100,7 @@ struct Records {
     {
         db::setMountRoot(root.path().toStdString());
         path = db::sqliteFileName(store::recordsFilePath());
-        store::createRecordsFile(path);
+        upkeep::createRecordsFile(path);
         Handle db = openFile(path);
         static const std::array<const char*, 8> first{"Aarav",  "Priya", "Rohan", "Ananya",
                                                       "Vikram", "Meera", "Arjun", "Kavya"};

@@ -2,42 +2,21 @@
 
 #include "db/DataSource.h"
 #include "db/Error.h"
-#include "db/Log.h"
-#include "db/Statement.h"
-
-#include <sqlite3.h>
+#include "db/sqlite/Provider.h"
 
 #include <atomic>
-#include <random>
 
 namespace db {
 
 namespace {
 
 std::atomic<int> openConnections{0};
-std::atomic<long long> busyTimeoutMs{5000};
+std::atomic<long long> busyTimeoutMs{Connection::defaultBusyTimeout.count()};
 std::atomic<int> lockWaitsBegun{0};
 
-// Waits for another connection's lock in short, jittered naps. SQLite's own handler naps up to
-// 100 ms at a time, and a copy of the program napping that long can miss every moment the lock
-// is free while other copies keep writing, until its time-out runs out.
-int waitForLock(void* startedAt, int attempt)
-{
-    using Clock = std::chrono::steady_clock;
-    auto& started = *static_cast<Clock::time_point*>(startedAt);
-    const auto now = Clock::now();
-    if (attempt == 0) {
-        started = now;
-        ++lockWaitsBegun;
-    }
-    if (now - started >= std::chrono::milliseconds(busyTimeoutMs.load()))
-        return 0;
-    thread_local std::minstd_rand jitter(std::random_device{}());
-    sqlite3_sleep(1 + static_cast<int>(jitter() % 4));
-    return 1;
-}
-
 } // namespace
+
+Connection::Connection() = default;
 
 Connection::~Connection()
 {
@@ -46,82 +25,56 @@ Connection::~Connection()
 
 void Connection::Open(std::string_view connectionString, std::string_view userId, std::string_view password)
 {
-    if (db_)
-        throw Error("the connection is already open", SQLITE_MISUSE);
+    if (driver_)
+        throw Error(ErrorKind::Misuse, "the connection is already open");
     if (!userId.empty() || !password.empty())
-        throw Error("the records file takes no user name or password", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "the records file takes no user name or password");
     if (!connectionString.empty())
         ConnectionString = connectionString;
 
     OpenFile(dataSourcePath(ConnectionString));
 }
 
-void Connection::OpenFile(const std::filesystem::path& file)
+void Connection::OpenFile(const std::filesystem::path& file, const Opening& how)
 {
-    if (db_)
-        throw Error("the connection is already open", SQLITE_MISUSE);
-    const std::string path = sqliteFileName(file);
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string description = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        const int code = db ? sqlite3_extended_errcode(db) : rc;
-        const int systemErrno = db ? systemErrnoOf(db, code) : 0;
-        sqlite3_close(db);
-        throw Error(description, code, systemErrno);
-    }
-    db_ = db;
-    ++openConnections;
-    qCDebug(lcStore, "opened %s", path.c_str());
-    try {
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_handler(db_, &waitForLock, &lockWaitStarted_);
-        // A success box promises the row is on the disk.
-        execute("PRAGMA synchronous=FULL");
-    } catch (...) {
-        Close();
-        throw;
-    }
+    if (driver_)
+        throw Error(ErrorKind::Misuse, "the connection is already open");
+    driver_ = sqlite::open(file, how);
+    counted_ = !how.background;
+    if (counted_)
+        ++openConnections;
 }
 
 void Connection::Close()
 {
-    if (!db_)
+    if (!driver_)
         return;
-    // Every statement is owned and finalized by its Statement; close_v2 only guards against a
-    // handle leaking if that ever failed.
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    --openConnections;
-    qCDebug(lcStore, "closed the connection");
+    driver_.reset();
+    if (counted_)
+        --openConnections;
 }
 
-sqlite3* Connection::handle() const
+Driver& Connection::driver() const
 {
-    if (!db_)
-        throw Error("the connection is not open", SQLITE_MISUSE);
-    return db_;
+    if (!driver_)
+        throw Error(ErrorKind::Misuse, "the connection is not open");
+    return *driver_;
 }
 
-void Connection::execute(const char* sql)
+void Connection::BeginTrans(TransactionKind kind)
 {
-    Statement(handle(), sql).run();
-}
-
-void Connection::BeginTrans()
-{
-    execute("BEGIN IMMEDIATE");
+    driver().begin(kind);
 }
 
 void Connection::CommitTrans()
 {
-    execute("COMMIT");
+    driver().commit();
 }
 
 void Connection::RollbackTrans()
 {
-    if (db_ && !sqlite3_get_autocommit(db_))
-        execute("ROLLBACK");
+    if (driver_)
+        driver_->rollback();
 }
 
 std::chrono::milliseconds Connection::busyTimeout()
@@ -142,6 +95,33 @@ int Connection::openCount()
 int Connection::lockWaits()
 {
     return lockWaitsBegun.load();
+}
+
+void Connection::countLockWait()
+{
+    ++lockWaitsBegun;
+}
+
+Transaction::Transaction(Connection& connection, TransactionKind kind) : connection_(connection)
+{
+    connection_.BeginTrans(kind);
+}
+
+Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    try {
+        connection_.RollbackTrans();
+    } catch (const Error&) {
+        // The provider rolls the file back from its journal when it is next opened.
+    }
+}
+
+void Transaction::commit()
+{
+    connection_.CommitTrans();
+    open_ = false;
 }
 
 } // namespace db

@@ -1,11 +1,10 @@
 #include "db/Content.h"
 
+#include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Error.h"
 #include "db/Names.h"
 #include "db/Statement.h"
-
-#include <sqlite3.h>
 
 #include <cstring>
 #include <fstream>
@@ -17,7 +16,7 @@ namespace db {
 
 namespace {
 
-std::int64_t countOf(sqlite3* db, const std::string& sql)
+std::int64_t countOf(Connection& db, const std::string& sql)
 {
     Statement count(db, sql);
     count.step();
@@ -25,7 +24,7 @@ std::int64_t countOf(sqlite3* db, const std::string& sql)
 }
 
 // Whether the query gives the same rows on both sides, neither having one the other lacks.
-bool sameRows(sqlite3* db, const std::string& mine, const std::string& theirs)
+bool sameRows(Connection& db, const std::string& mine, const std::string& theirs)
 {
     return countOf(db, "SELECT count(*) FROM (" + mine + " EXCEPT " + theirs + ")") == 0 &&
         countOf(db, "SELECT count(*) FROM (" + theirs + " EXCEPT " + mine + ")") == 0;
@@ -51,43 +50,31 @@ bool sameContent(const std::filesystem::path& one, const std::filesystem::path& 
     // Read-write where the account may (nothing is written): a journal that a connection left
     // when it was killed is then rolled back first, as any connection of the program's would, and
     // the file is compared as it is, not refused as one that needs it.
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(sqliteFileName(one).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(raw);
-        raw = nullptr;
-        rc = sqlite3_open_v2(sqliteFileName(one).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Connection db;
+    try {
+        db.OpenFile(one);
+    } catch (const Error&) {
+        db.OpenFile(one, {Access::ReadOnly});
     }
-    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-    if (rc != SQLITE_OK)
-        throwLastError(db.get(), rc);
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), 5000);
-    Statement attach(db.get(), "ATTACH DATABASE ? AS other");
+    Statement attach(db, "ATTACH DATABASE ? AS other");
     attach.bindAll({sqliteFileName(other)});
     attach.run();
 
     const std::string schema = "SELECT type, name, tbl_name, sql FROM %.sqlite_master";
     const auto in = [](std::string sql, const char* side) { return sql.replace(sql.find('%'), 1, side); };
-    if (!sameRows(db.get(), in(schema, "main"), in(schema, "other")))
+    if (!sameRows(db, in(schema, "main"), in(schema, "other")))
         return false;
-    std::vector<std::string> tables;
-    {
-        Statement list(db.get(), "SELECT name FROM main.sqlite_master WHERE type = 'table'");
-        while (list.step())
-            tables.push_back(toText(list.column(0)));
-    }
-    for (const std::string& table : tables) {
+    for (const std::string& table : db.tables()) {
         const std::string name = quoteIdentifier(table);
         // The rowid tells two equal rows of a table apart; a table without one has a key instead.
         bool rowids = true;
         try {
-            const Statement probe(db.get(), "SELECT _rowid_ FROM main." + name + " LIMIT 0");
+            const Statement probe(db, "SELECT _rowid_ FROM main." + name + " LIMIT 0");
         } catch (const Error&) {
             rowids = false;
         }
         const std::string rows = rowids ? "SELECT _rowid_, * FROM %." + name : "SELECT * FROM %." + name;
-        if (!sameRows(db.get(), in(rows, "main"), in(rows, "other")))
+        if (!sameRows(db, in(rows, "main"), in(rows, "other")))
             return false;
     }
     return true;

@@ -4,8 +4,6 @@
 #include "db/Names.h"
 #include "db/Settings.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -81,7 +79,7 @@ std::filesystem::path dataSourcePath(std::string_view connectionString)
         return set.recordsFile;
     const auto source = connectionAttribute(connectionString, "Data Source");
     if (!source || source->empty())
-        throw Error("the connection string names no Data Source", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "the connection string names no Data Source");
     return mapDrivePath(*source, mountRoot());
 }
 

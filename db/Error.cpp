@@ -1,5 +1,7 @@
 #include "db/Error.h"
 
+#include "db/sqlite/Errors.h"
+
 namespace db {
 
 namespace {
@@ -8,9 +10,19 @@ thread_local const char* currentAction = nullptr;
 
 } // namespace
 
-Error::Error(const std::string& description, int code, int systemErrno)
+Error::Error(ErrorKind kind, const std::string& description)
     : std::runtime_error(description),
-      code_(code),
+      kind_(kind),
+      code_(0),
+      systemErrno_(0),
+      action_(currentAction ? currentAction : "")
+{
+}
+
+Error::Error(const std::string& description, int sqliteCode, int systemErrno)
+    : std::runtime_error(description),
+      kind_(sqlite::kindOf(sqliteCode, systemErrno, description)),
+      code_(sqliteCode),
       systemErrno_(systemErrno),
       action_(currentAction ? currentAction : "")
 {

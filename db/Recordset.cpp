@@ -6,15 +6,13 @@
 #include "db/RowUpdate.h"
 #include "db/Statement.h"
 
-#include <sqlite3.h>
-
 namespace db {
 
 namespace {
 
 [[noreturn]] void noSuchColumn(std::string_view name)
 {
-    throw Error("no such column: " + std::string(name), SQLITE_ERROR);
+    throw Error(ErrorKind::MissingField, "no such column: " + std::string(name));
 }
 
 } // namespace
@@ -47,7 +45,7 @@ void Recordset::Open(std::string_view query, Connection& activeConnection, int c
 {
     const int lock = lockType != adLockUnspecified ? lockType : LockType;
     if (lock != adLockReadOnly)
-        throw Error("a query given as text is read-only; open the table's rows to write them back", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "a query given as text is read-only; open the table's rows to write them back");
     table_.clear();
     open(std::string(query), activeConnection, cursorType, lockType, parameters);
 }
@@ -67,14 +65,14 @@ void Recordset::open(const std::string& sql, Connection& activeConnection, int c
                      const std::vector<Value>& parameters)
 {
     if (connection_)
-        throw Error("the recordset is already open", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "the recordset is already open");
     if (cursorType != adOpenUnspecified)
         CursorType = cursorType;
     if (lockType != adLockUnspecified)
         LockType = lockType;
     updatable_ = LockType != adLockReadOnly;
 
-    auto reader = std::make_unique<Statement>(activeConnection.handle(), sql);
+    auto reader = std::make_unique<Statement>(activeConnection, sql);
     reader->bindAll(parameters);
     const bool hiddenRowid = !table_.empty();
     fields_.fields_.clear();
@@ -171,9 +169,9 @@ void Recordset::makeCurrent(std::vector<Value> row)
 void Recordset::AddNew()
 {
     if (!connection_)
-        throw Error("the recordset is not open", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "the recordset is not open");
     if (!updatable_)
-        throw Error("the recordset is read-only", SQLITE_READONLY);
+        throw Error(ErrorKind::ReadOnly, "the recordset is read-only");
     // A new row needs only the field names: the rows of the query are never read.
     firstPending_ = false;
     reader_.reset();
@@ -188,12 +186,12 @@ void Recordset::AddNew()
 void Recordset::Update()
 {
     if (!connection_)
-        throw Error("the recordset is not open", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "the recordset is not open");
     if (!updatable_)
-        throw Error("the recordset is read-only", SQLITE_READONLY);
+        throw Error(ErrorKind::ReadOnly, "the recordset is read-only");
     readFirst();
     if (eof_)
-        throw Error("there is no current row", SQLITE_MISUSE);
+        throw Error(ErrorKind::Misuse, "there is no current row");
     // A write while the query still holds its read position would leave the write uncommitted
     // until that position is let go; the rows not yet read are given up instead.
     reader_.reset();
@@ -204,7 +202,6 @@ void Recordset::Update()
             changed.push_back(i);
 
     if (adding_) {
-        sqlite3* db = connection_->handle();
         std::string sql = "INSERT INTO " + quoteIdentifier(table_);
         std::vector<Value> values;
         if (changed.empty()) {
@@ -218,10 +215,10 @@ void Recordset::Update()
             }
             sql += " (" + names + ") VALUES (" + marks + ")";
         }
-        Statement insert(db, sql);
+        Statement insert(*connection_, sql);
         insert.bindAll(values);
         insert.run();
-        rowid_ = sqlite3_last_insert_rowid(db);
+        rowid_ = connection_->driver().lastInsertId();
         adding_ = false;
     } else {
         if (changed.empty())
@@ -231,8 +228,9 @@ void Recordset::Update()
         for (std::size_t i : changed)
             changes.push_back({fields_.fields_[i].Name, fields_.fields_[i].Value, original_[i]});
         if (updateUnchanged(*connection_, table_, "rowid", *rowid_, changes) == 0)
-            throw Error("Row cannot be located for updating. Some values may have been changed since it was last read.",
-                        SQLITE_ABORT);
+            throw Error(
+                ErrorKind::Other,
+                "Row cannot be located for updating. Some values may have been changed since it was last read.");
     }
     original_.clear();
     for (const Field& field : fields_.fields_)

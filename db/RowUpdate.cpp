@@ -4,8 +4,6 @@
 #include "db/Names.h"
 #include "db/Statement.h"
 
-#include <sqlite3.h>
-
 namespace db {
 
 std::int64_t updateUnchanged(Connection& connection, std::string_view table, std::string_view keyField,
@@ -27,13 +25,12 @@ std::int64_t updateUnchanged(Connection& connection, std::string_view table, std
     for (const FieldChange& change : changes)
         values.push_back(change.original);
 
-    sqlite3* db = connection.handle();
-    Statement update(db,
+    Statement update(connection,
                      "UPDATE " + quoteIdentifier(table) + " SET " + sets + " WHERE " + quoteIdentifier(keyField) +
                          " = ?" + checks);
     update.bindAll(values);
     update.run();
-    return sqlite3_changes64(db);
+    return connection.driver().changes();
 }
 
 } // namespace db

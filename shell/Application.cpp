@@ -11,9 +11,9 @@
 #include "shell/CrashReport.h"
 #include "shell/Form1.h"
 #include "shell/Form4.h"
-#include "store/Backup.h"
 #include "students/Screens.h"
 #include "teachers/Screens.h"
+#include "upkeep/Backup.h"
 
 #include <QApplication>
 #include <QMetaEnum>
@@ -136,7 +136,7 @@ void initApplication()
     // The program ends when its last screen is unloaded, which the screen slots decide.
     QApplication::setQuitOnLastWindowClosed(false);
     // A backup still being made when the last screen goes is finished, not cut off.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { store::waitForBackup(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { upkeep::waitForBackup(); });
     initPictures();
     gui::installFontSubstitutions();
 

@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
+#include "store/Schema.h"
 
 namespace store {
 
@@ -14,6 +15,12 @@ namespace {
 // at a NUL inside a text, so "x\0b" would find the account "x\0a"; lower() folds the same ASCII
 // letters and keeps the whole text.
 constexpr const char* sameUserName = "lower(Username) = lower(?)";
+
+// Every field of the accounts of one user name.
+std::string accountsNamed()
+{
+    return "SELECT * FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName;
+}
 
 } // namespace
 
@@ -25,8 +32,7 @@ void logIn(const std::string& userName, const std::string& password, const std::
     connection.Open();
     // A static cursor reads every row at once, so no lock is held while the verdict is shown.
     db::Recordset rows;
-    rows.Open(std::string("SELECT * FROM users WHERE ") + sameUserName, connection, db::adOpenStatic,
-              db::adLockReadOnly, {userName});
+    rows.Open(accountsNamed(), connection, db::adOpenStatic, db::adLockReadOnly, {userName});
     bool accepted = false;
     for (; !rows.Eof() && !accepted; rows.MoveNext())
         accepted = verifyPassword(db::toText(rows.Fields().Item("Password").Value), password);
@@ -42,7 +48,8 @@ void checkAccountsReadable()
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
     db::Recordset rows;
-    rows.Open("SELECT 1 FROM users LIMIT 1", connection, db::adOpenStatic, db::adLockReadOnly);
+    rows.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " LIMIT 1", connection, db::adOpenStatic,
+              db::adLockReadOnly);
     rows.Close();
     connection.Close();
 }
@@ -56,22 +63,23 @@ bool signUp(const std::string& userName, const std::string& password)
     connection.Open(ConnectionStringNoPersist);
     // The look-up and the new row as one unit, so that two copies of the program cannot both
     // find the name free and both add it.
-    connection.BeginTrans();
+    db::Transaction transaction(connection);
     db::Recordset taken;
-    taken.Open(std::string("SELECT 1 FROM users WHERE ") + sameUserName, connection, db::adOpenStatic,
-               db::adLockReadOnly, {userName});
+    taken.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName, connection,
+               db::adOpenStatic, db::adLockReadOnly, {userName});
     const bool free = taken.Eof();
     taken.Close();
     if (free) {
         db::Recordset users;
-        users.Open(db::TableRows{"users", {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
+        users.Open(db::TableRows{std::string(schema::usersTable), {}}, connection, db::adOpenKeyset,
+                   db::adLockOptimistic);
         users.AddNew();
         users.Fields().Item("username").Value = userName;
         users.Fields().Item("password").Value = hash;
         users.Update();
         users.Close();
     }
-    connection.CommitTrans();
+    transaction.commit();
     connection.Close();
     return free;
 }
@@ -95,16 +103,16 @@ void resetPassword(const std::string& userName, const std::string& newPassword, 
     users.CursorType = db::adOpenKeyset;
     users.LockType = db::adLockOptimistic;
     // Read and write as one unit, so that no other copy of the program changes the row between.
-    connection.BeginTrans();
-    users.Open(db::TableRows{"users", sameUserName}, connection, db::adOpenUnspecified, db::adLockUnspecified,
-               {userName});
+    db::Transaction transaction(connection);
+    users.Open(db::TableRows{std::string(schema::usersTable), sameUserName}, connection, db::adOpenUnspecified,
+               db::adLockUnspecified, {userName});
     const ResetOutcome outcome = users.Eof() ? ResetOutcome::UserNotFound : verdict;
     if (outcome == ResetOutcome::Reset) {
         users.Fields().Item("password").Value = hash;
         users.Update();
     }
     // Committed before the user is told, so that no lock is held while the box shows.
-    connection.CommitTrans();
+    transaction.commit();
     tell(outcome);
     users.Close();
     connection.Close();

@@ -3,9 +3,11 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -107,45 +109,135 @@ void CsvWriter::commit()
     file_.commit();
 }
 
-std::vector<CsvRecord> parseCsv(std::string_view text)
-{
-    struct State {
-        std::vector<CsvRecord> records;
-        std::vector<std::string> fields;
-        std::size_t line = 1;
-        std::size_t recordLine = 1;
-        bool inRecord = false;
-    } state;
-    const auto onField = [](void* data, std::size_t size, void* out) {
+// The parser's state, which its callbacks fill. They are called from libcsv's C code, so nothing
+// may leave them: what cannot be done there is kept and raised once the parser returns.
+struct CsvParser::State {
+    csv_parser parser{};
+    std::vector<CsvRecord>* done = nullptr;
+    std::vector<std::string> fields;
+    std::size_t line = 1;
+    std::size_t recordLine = 1;
+    bool inRecord = false;
+    std::exception_ptr failure;
+
+    static void onField(void* data, std::size_t size, void* out) noexcept
+    {
         auto& s = *static_cast<State*>(out);
-        if (!s.inRecord) {
-            s.inRecord = true;
-            s.recordLine = s.line;
+        try {
+            if (!s.inRecord) {
+                s.inRecord = true;
+                s.recordLine = s.line;
+            }
+            s.fields.emplace_back(static_cast<const char*>(data), size);
+        } catch (...) {
+            if (!s.failure)
+                s.failure = std::current_exception();
         }
-        s.fields.emplace_back(static_cast<const char*>(data), size);
-    };
-    const auto onRecord = [](int, void* out) {
+    }
+    static void onRecord(int, void* out) noexcept
+    {
         auto& s = *static_cast<State*>(out);
-        s.records.push_back({s.recordLine, std::move(s.fields)});
+        try {
+            s.done->push_back({s.recordLine, std::move(s.fields)});
+        } catch (...) {
+            if (!s.failure)
+                s.failure = std::current_exception();
+        }
         s.fields.clear();
         s.inRecord = false;
-    };
-    csv_parser parser{};
-    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-    csv_set_space_func(&parser, [](unsigned char) { return 0; });
-    csv_set_blk_size(&parser, 1 << 16);
-    const std::unique_ptr<csv_parser, decltype(&csv_free)> owner(&parser, &csv_free);
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-        if (csv_parse(&parser, text.data(), end, onField, onRecord, &state) != end)
-            throw std::runtime_error("line " + std::to_string(state.line) + ": not CSV (" +
-                                     csv_strerror(csv_error(&parser)) + ")");
-        text.remove_prefix(end);
-        ++state.line;
     }
-    if (csv_fini(&parser, onField, onRecord, &state) != 0)
-        throw std::runtime_error("line " + std::to_string(state.recordLine) + ": a quoted field is never closed");
-    return state.records;
+    void raise()
+    {
+        if (failure)
+            std::rethrow_exception(std::exchange(failure, nullptr));
+    }
+};
+
+CsvParser::CsvParser() : state_(std::make_unique<State>())
+{
+    csv_init(&state_->parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
+    csv_set_blk_size(&state_->parser, 1 << 16);
+}
+
+CsvParser::~CsvParser()
+{
+    csv_free(&state_->parser);
+}
+
+void CsvParser::read(std::string_view text, std::vector<CsvRecord>& done)
+{
+    State& s = *state_;
+    s.done = &done;
+    // A line at a time, so that an error and each record are told with their line.
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (csv_parse(&s.parser, text.data(), end, &State::onField, &State::onRecord, &s) != end)
+            throw std::runtime_error("line " + std::to_string(s.line) + ": not CSV (" +
+                                     csv_strerror(csv_error(&s.parser)) + ")");
+        s.raise();
+        text.remove_prefix(end);
+        if (newline != std::string_view::npos)
+            ++s.line;
+    }
+}
+
+void CsvParser::finish(std::vector<CsvRecord>& done)
+{
+    State& s = *state_;
+    s.done = &done;
+    if (csv_fini(&s.parser, &State::onField, &State::onRecord, &s) != 0)
+        throw std::runtime_error("line " + std::to_string(s.recordLine) + ": a quoted field is never closed");
+    s.raise();
+}
+
+std::vector<CsvRecord> parseCsv(std::string_view text)
+{
+    std::vector<CsvRecord> records;
+    CsvParser parser;
+    parser.read(text, records);
+    parser.finish(records);
+    return records;
+}
+
+CsvFile::CsvFile(const fs::path& file) : path_(file), in_(std::fopen(file.c_str(), "rb"))
+{
+    if (!in_)
+        throw std::runtime_error(file.string() + ": cannot be read");
+}
+
+CsvFile::~CsvFile()
+{
+    std::fclose(in_);
+}
+
+const CsvRecord* CsvFile::next()
+{
+    constexpr std::size_t blockSize = 1 << 16;
+    while (taken_ == ready_.size()) {
+        if (ended_)
+            return nullptr;
+        ready_.clear();
+        taken_ = 0;
+        block_.resize(blockSize);
+        const std::size_t got = std::fread(block_.data(), 1, blockSize, in_);
+        if (got < blockSize && std::ferror(in_))
+            throw std::runtime_error(path_.string() + ": cannot be read");
+        std::string_view text(block_.data(), got);
+        // The byte order mark a spreadsheet (and the export) puts before the text.
+        if (!started_) {
+            started_ = true;
+            if (text.starts_with("\xEF\xBB\xBF"))
+                text.remove_prefix(3);
+        }
+        parser_.read(text, ready_);
+        if (got < blockSize) {
+            parser_.finish(ready_);
+            ended_ = true;
+        }
+    }
+    return &ready_[taken_++];
 }
 
 } // namespace store

@@ -6,7 +6,9 @@
 #include "store/NewFile.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +51,52 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
-// The records of a CSV text (without its byte order mark), strictly as RFC 4180 has them: quoted
-// fields may span lines, unquoted fields keep their spaces, and a stray quote is an error. Throws
-// std::runtime_error naming the line.
+// CSV text read strictly as RFC 4180 has it, piece by piece: quoted fields may span lines,
+// unquoted fields keep their spaces, and a stray quote is an error (std::runtime_error naming the
+// line). Each record is handed on as soon as it is whole, with the line it starts on.
+class CsvParser {
+public:
+    CsvParser();
+    ~CsvParser();
+    CsvParser(const CsvParser&) = delete;
+    CsvParser& operator=(const CsvParser&) = delete;
+
+    // Reads the next piece of the text; the records it completes are added to `done`.
+    void read(std::string_view text, std::vector<CsvRecord>& done);
+    // The end of the text: a quoted field never closed is an error; the last record is added.
+    void finish(std::vector<CsvRecord>& done);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The records of a CSV text (without its byte order mark).
 std::vector<CsvRecord> parseCsv(std::string_view text);
+
+// The records of a CSV file (its byte order mark, if any, aside), read a block at a time, so that
+// a file of any size takes no more memory than a block and its records.
+class CsvFile {
+public:
+    // Throws std::runtime_error when the file cannot be read.
+    explicit CsvFile(const std::filesystem::path& file);
+    ~CsvFile();
+    CsvFile(const CsvFile&) = delete;
+    CsvFile& operator=(const CsvFile&) = delete;
+
+    // The next record; nothing at the end of the file. The record stays as it is until the next
+    // call. Throws std::runtime_error naming the line, or the file when it cannot be read.
+    const CsvRecord* next();
+
+private:
+    std::filesystem::path path_;
+    std::FILE* in_;
+    CsvParser parser_;
+    std::vector<CsvRecord> ready_;
+    std::size_t taken_ = 0;
+    std::string block_;
+    bool started_ = false;
+    bool ended_ = false;
+};
 
 } // namespace store

@@ -5,79 +5,49 @@
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
-#include <sqlite3.h>
-
-#include <cerrno>
 #include <string>
 #include <system_error>
 
 namespace store {
 
-namespace {
-
-bool startsWith(std::string_view text, std::string_view start)
-{
-    return text.substr(0, start.size()) == start;
-}
-
-} // namespace
-
 FailureKind failureKind(const db::Error& error)
 {
     if (dynamic_cast<const PasswordError*>(&error))
         return FailureKind::PasswordLibrary;
-    const int code = error.code();
-    const int system = error.systemErrno();
-    const std::string_view description = error.what();
-    switch (code & 0xff) {
-    case SQLITE_CANTOPEN:
-        if (system == ENOENT || system == ENOTDIR)
-            return FailureKind::MissingFile;
-        if (system == EACCES || system == EPERM)
-            return FailureKind::NoPermission;
-        return FailureKind::CannotOpen;
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
+    switch (error.kind()) {
+    case db::ErrorKind::MissingFile:
+        return FailureKind::MissingFile;
+    case db::ErrorKind::NoPermission:
         return FailureKind::NoPermission;
-    case SQLITE_READONLY:
-        // Moved or deleted under a connection that still had it open: gone from its place.
-        return code == SQLITE_READONLY_DBMOVED ? FailureKind::MissingFile : FailureKind::ReadOnly;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_PROTOCOL:
+    case db::ErrorKind::CannotOpen:
+    case db::ErrorKind::LinkRefused:
+        return FailureKind::CannotOpen;
+    case db::ErrorKind::ReadOnly:
+        return FailureKind::ReadOnly;
+    case db::ErrorKind::Busy:
         return FailureKind::Busy;
-    case SQLITE_FULL:
+    case db::ErrorKind::DiskFull:
         return FailureKind::DiskFull;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case db::ErrorKind::Damaged:
         return FailureKind::Damaged;
-    case SQLITE_NOMEM:
-        return FailureKind::OutOfMemory;
-    case SQLITE_IOERR:
-        if (code == SQLITE_IOERR_NOMEM)
-            return FailureKind::OutOfMemory;
-        // A write refused by the file system: the file can be read, not changed.
-        if (system == EACCES || system == EPERM || system == EROFS)
-            return FailureKind::ReadOnly;
-        if (system == ENOSPC || system == EDQUOT)
-            return FailureKind::DiskFull;
-        return FailureKind::IoError;
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
+    case db::ErrorKind::MissingTable:
+        return FailureKind::MissingTable;
+    case db::ErrorKind::MissingField:
+        // A name that is none of the table's fields as the program knows them is the user's.
+        return error.quotesEntry() ? FailureKind::UnknownField : FailureKind::MissingField;
+    case db::ErrorKind::Refused:
         return FailureKind::Refused;
-    case SQLITE_TOOBIG:
+    case db::ErrorKind::TooLong:
         return FailureKind::TooLong;
-    case SQLITE_ERROR:
-        // SQLite gives a missing table or field no code of its own; its descriptions are fixed.
-        if (startsWith(description, "no such table:"))
-            return FailureKind::MissingTable;
-        if (startsWith(description, "no such column:") ||
-            description.find(" has no column named ") != std::string_view::npos)
-            return error.quotesEntry() ? FailureKind::UnknownField : FailureKind::MissingField;
-        return FailureKind::Other;
-    default:
-        return FailureKind::Other;
+    case db::ErrorKind::OutOfMemory:
+        return FailureKind::OutOfMemory;
+    case db::ErrorKind::IoError:
+        return FailureKind::IoError;
+    case db::ErrorKind::Misuse:
+    case db::ErrorKind::Other:
+        break;
     }
+    return FailureKind::Other;
 }
 
 std::string_view kindName(FailureKind kind)
@@ -123,7 +93,9 @@ void logFailure(const db::Error& error)
 {
     const std::string action = error.action().empty() ? "an action on the records file" : error.action();
     std::string line = action + " failed: " + std::string(kindName(failureKind(error))) + "; file " +
-        recordsFileName() + " (" + recordsFilePath().string() + "); SQLite code " + std::to_string(error.code());
+        recordsFileName() + " (" + recordsFilePath().string() + ")";
+    if (const int code = error.code())
+        line += "; SQLite code " + std::to_string(code);
     if (const int system = error.systemErrno())
         line += ", system error " + std::to_string(system) + " (" + std::generic_category().message(system) + ")";
     if (error.quotesEntry())

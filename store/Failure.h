@@ -1,6 +1,8 @@
 // What kind of trouble a store failure is, as the people who meet it tell troubles apart: the
 // office worker by what to do next (wait, call the administrator, restore a backup), the
-// administrator by its cause. The words for the user are the screens' (gui::failureText).
+// administrator by its cause. The database layer tells the kind in words that hold for any
+// provider; the store adds what only it knows (a field the user typed, the password library).
+// The words for the user are the screens' (gui::failureText).
 #pragma once
 
 #include <string_view>
@@ -36,8 +38,8 @@ FailureKind failureKind(const db::Error& error);
 std::string_view kindName(FailureKind kind);
 
 // The administrator's line on standard error for a failure the user is told of: the action, the
-// kind, the file, SQLite's code and the system's error number, and the store's description
-// unless it may quote what the user typed.
+// kind, the file, the provider's code (where the provider gave one) and the system's error
+// number, and the store's description unless it may quote what the user typed.
 void logFailure(const db::Error& error);
 
 } // namespace store

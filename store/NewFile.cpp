@@ -1,9 +1,9 @@
 #include "store/NewFile.h"
 
 #include "db/Content.h"
-#include "store/Backup.h"
+#include "store/Copies.h"
+#include "sys/Files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,15 +28,15 @@ void refuseToReplace(const fs::path& target, const fs::path* records)
                            "export never replaces: nothing was written. Choose another name");
 }
 
-Fd makePartial(const fs::path& target, const fs::path& partial, const fs::path* records)
+sys::Fd makePartial(const fs::path& target, const fs::path& partial, const fs::path* records)
 {
     refuseToReplace(target, records);
     removeLeftover(partial);
     if (records)
         return newCopyFile(*records, partial);
-    Fd made(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    sys::Fd made = sys::makeNewFile(partial, 0666);
     if (made)
-        markWorkedOn(made);
+        sys::markWorkedOn(made);
     return made;
 }
 

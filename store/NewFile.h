@@ -2,7 +2,7 @@
 // written whole or not at all.
 #pragma once
 
-#include "store/Fd.h"
+#include "sys/Fd.h"
 
 #include <filesystem>
 #include <string_view>
@@ -14,7 +14,7 @@ namespace store {
 // target's place only at commit(), once it is on the disk and known to be the file written: a
 // failure or a cancelled export leaves no half-written file and any older file of that name as
 // it was. A target that holds a database (a records file, a backup, a copy a restore kept aside),
-// or is the records file itself, is never replaced: store::WouldReplace, from the constructor or
+// or is the records file itself, is never replaced: store::WouldReplace (Copies.h), from the constructor or
 // from commit(). Every failure is a std::runtime_error naming the target.
 class NewFile {
 public:
@@ -42,7 +42,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path partial_;
     std::filesystem::path records_;
-    Fd out_;
+    sys::Fd out_;
     bool committed_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include "db/Log.h"
 
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include <charconv>
 #include <optional>
@@ -16,7 +15,7 @@ void initSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw PasswordError("the password library could not start", SQLITE_ERROR);
+        throw PasswordError(db::ErrorKind::Other, "the password library could not start");
 }
 
 // Reads "$argon2id$v=19$m=65536,t=2,p=1$salt$hash" (the version may be missing, and argon2i is
@@ -63,7 +62,7 @@ std::string hashPassword(std::string_view password)
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw PasswordError("the password library found no memory for the hash", SQLITE_NOMEM);
+        throw PasswordError(db::ErrorKind::OutOfMemory, "the password library found no memory for the hash");
     return hash;
 }
 

@@ -8,8 +8,6 @@
 #include "store/ConnectionStrings.h"
 #include "store/Schema.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace store {
@@ -18,7 +16,7 @@ void addRow(std::string_view table, std::span<const std::string_view> fields,
             std::span<const std::string* const> values)
 {
     if (fields.size() != values.size())
-        throw db::Error("a value is needed for each field", SQLITE_MISUSE);
+        throw db::Error(db::ErrorKind::Misuse, "a value is needed for each field");
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     db::Recordset rows;
@@ -31,31 +29,20 @@ void addRow(std::string_view table, std::span<const std::string_view> fields,
     connection.Close();
 }
 
-std::vector<std::string> fieldsOf(db::Connection& connection, std::string_view table)
-{
-    db::Recordset info;
-    info.Open("SELECT name FROM pragma_table_info(?)", connection, db::adOpenStatic, db::adLockReadOnly,
-              {std::string(table)});
-    std::vector<std::string> names;
-    for (; !info.Eof(); info.MoveNext())
-        names.push_back(db::toText(info.Fields().Item("name").Value));
-    return names;
-}
-
 std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
 {
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     // The row goes to the bin in the same transaction as it leaves its table: a crash leaves it
     // in one of the two, never in neither.
-    connection.BeginTrans();
+    db::Transaction transaction(connection);
     // A file made before there were bins gets its bin at its first deletion, so that no deletion
     // is ever refused for want of one.
     db::Command(connection, std::string(table.createBin)).Execute();
 
     // The whole row, whatever fields the table has: one the bin lacks is added to the bin.
-    const std::vector<std::string> fields = fieldsOf(connection, table.table);
-    const std::vector<std::string> binFields = fieldsOf(connection, table.bin);
+    const std::vector<std::string> fields = connection.fields(table.table);
+    const std::vector<std::string> binFields = connection.fields(table.bin);
     std::string names;
     for (const std::string& field : fields) {
         const bool binHasIt = std::any_of(binFields.begin(), binFields.end(),
@@ -77,7 +64,7 @@ std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
     db::Command deletion(connection, "DELETE FROM " + db::quoteIdentifier(table.table) + " WHERE ID = ?");
     deletion.Parameters().Append(id);
     const std::int64_t deleted = deletion.Execute();
-    connection.CommitTrans();
+    transaction.commit();
     connection.Close();
     return deleted;
 }

@@ -7,11 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-namespace db {
-class Connection;
-}
 
 namespace store {
 
@@ -29,8 +24,5 @@ struct BinnedTable {
 // Deletes the row with that ID, which goes whole to the bin in the same transaction; returns how
 // many rows went (0 when no row has that ID).
 std::int64_t deleteById(const BinnedTable& table, std::int64_t id);
-
-// The fields of a table as the file has them (none when there is no such table).
-std::vector<std::string> fieldsOf(db::Connection& connection, std::string_view table);
 
 } // namespace store

@@ -7,6 +7,12 @@
 
 namespace store::schema {
 
+// The tables as the setup makes them.
+inline constexpr std::string_view usersTable = "users";
+inline constexpr std::string_view studentTable = "student";
+inline constexpr std::string_view teacherTable = "Teacher";
+inline constexpr std::array<std::string_view, 3> recordsTables{usersTable, studentTable, teacherTable};
+
 // The student fields a user can change, in the order the update screen offers them.
 inline constexpr std::array<std::string_view, 9> studentFields{
     "Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id", "Course", "Duration", "Address"};
@@ -32,6 +38,8 @@ inline constexpr std::string_view createTeacher =
 inline constexpr std::string_view studentBin = "student_bin";
 inline constexpr std::string_view teacherBin = "Teacher_bin";
 inline constexpr std::string_view deletedAt = "Deleted_at";
+// The ID that names a row, in every table but users.
+inline constexpr std::string_view idField = "ID";
 inline constexpr std::string_view createStudentBin =
     "CREATE TABLE IF NOT EXISTS student_bin (ID INTEGER, Name TEXT, Father_name TEXT, Mother_name TEXT, "
     "Gender TEXT, Mobile_no TEXT, Email_id TEXT, Course TEXT, Duration TEXT, Address TEXT, Deleted_at TEXT)";

@@ -5,8 +5,7 @@
 #include "db/RowUpdate.h"
 #include "db/Statement.h"
 #include "store/ConnectionStrings.h"
-
-#include <sqlite3.h>
+#include "store/Schema.h"
 
 #include <array>
 #include <charconv>
@@ -17,6 +16,10 @@ namespace store {
 namespace {
 
 using Digits = db::NumberDigits;
+
+// The student table as the list's statements have always spelled it: a file without it names it
+// so in its description.
+constexpr std::string_view listedTable = "Student";
 
 std::string_view integerText(std::int64_t value, Digits& digits)
 {
@@ -30,7 +33,7 @@ Number parse(std::string_view text)
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        throw db::Error("a number of the list could not be read back", SQLITE_MISMATCH);
+        throw db::Error(db::ErrorKind::Refused, "a number of the list could not be read back");
     return value;
 }
 
@@ -47,15 +50,9 @@ db::Value asStored(const Cell& cell)
     case Stored::Real:
         return parse<double>(cell.text);
     case Stored::Blob:
-        throw db::Error("the field holds binary data, which the list cannot change", SQLITE_MISMATCH);
+        throw db::Error(db::ErrorKind::Refused, "the field holds binary data, which the list cannot change");
     }
     return std::monostate{};
-}
-
-std::int64_t single(sqlite3* handle, const char* sql)
-{
-    db::Statement query(handle, sql);
-    return query.step() ? sqlite3_column_int64(query.handle(), 0) : 0;
 }
 
 } // namespace
@@ -107,7 +104,7 @@ void StudentRows::reserve(std::size_t rows, std::size_t textBytes)
 
 void StudentRows::tooLarge()
 {
-    throw db::Error("the student table is too large to list at once", SQLITE_TOOBIG);
+    throw db::Error(db::ErrorKind::TooLong, "the student table is too large to list at once");
 }
 
 void StudentRows::appendBlob(std::size_t size)
@@ -143,28 +140,25 @@ void StudentList::open()
 
 void StudentList::readAll()
 {
-    sqlite3* handle = connection_.handle();
-    db::Statement reader(handle, "SELECT * FROM Student");
+    db::Statement reader(connection_, "SELECT * FROM " + std::string(listedTable));
     const int columns = reader.columnCount();
     for (int i = 0; i < columns; ++i) {
         rows_.fields_.push_back(reader.columnName(i));
-        if (db::sameName(rows_.fields_.back(), "ID"))
+        if (db::sameName(rows_.fields_.back(), schema::idField))
             idField_ = static_cast<std::size_t>(i);
     }
 
-    // Sized once from what the file tells, instead of growing as the rows come: the pages in use
+    // Sized once from what the file tells, instead of growing as the rows come: the bytes it holds
     // bound the text (the IDs aside, which the file keeps as numbers), and the span of IDs bounds
-    // the rows, unless many were deleted, when the pages bound them better.
-    const auto usedBytes = static_cast<std::size_t>(
-        std::max<std::int64_t>(0, single(handle, "PRAGMA page_count") - single(handle, "PRAGMA freelist_count")) *
-        single(handle, "PRAGMA page_size"));
+    // the rows, unless many were deleted, when the bytes bound them better.
+    const auto usedBytes = static_cast<std::size_t>(connection_.storedBytes());
     std::size_t rows = usedBytes / (static_cast<std::size_t>(columns) + 4);
     std::size_t idDigits = 20;
     try {
-        db::Statement span(handle, "SELECT max(rowid), min(rowid) FROM Student");
-        if (span.step() && sqlite3_column_type(span.handle(), 0) != SQLITE_NULL) {
-            const std::int64_t highest = sqlite3_column_int64(span.handle(), 0);
-            const std::int64_t lowest = sqlite3_column_int64(span.handle(), 1);
+        db::Statement span(connection_, "SELECT max(rowid), min(rowid) FROM " + std::string(listedTable));
+        if (span.step() && span.view(0).kind == Stored::Integer) {
+            const std::int64_t highest = span.view(0).integer;
+            const std::int64_t lowest = span.view(1).integer;
             // In unsigned arithmetic: the span of two IDs far apart does not fit an int64.
             const std::uint64_t ids = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
             if (ids < rows)
@@ -179,39 +173,32 @@ void StudentList::readAll()
     }
     rows_.reserve(rows, usedBytes + rows * idDigits);
 
-    // Each value goes from SQLite's own text straight into the buffer: read as a db::Value it
-    // would first be copied into a string of its own and freed again, which for a million values
-    // takes half as long again as the reading itself.
-    // One call of SQLite's for each value, with the mutex and error bookkeeping of each such call;
-    // what is asked of the value after that costs next to nothing. The unprotected value this
-    // gives is safe on this connection's one thread, read before the next step.
-    sqlite3_stmt* statement = reader.handle();
+    // Each value goes from the provider's own text straight into the buffer, a row at a time: read
+    // as a db::Value it would first be copied into a string of its own and freed again, which for a
+    // million values takes half as long again as the reading itself.
+    std::vector<db::ColumnValue> values(static_cast<std::size_t>(columns));
     Digits digits;
     while (reader.step()) {
-        for (int i = 0; i < columns; ++i) {
-            sqlite3_value* value = sqlite3_column_value(statement, i);
-            switch (sqlite3_value_type(value)) {
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-                if (!text)
-                    throw db::Error("out of memory", SQLITE_NOMEM);
-                rows_.append(Stored::Text, text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        reader.row(values);
+        for (const db::ColumnValue& value : values) {
+            switch (value.kind) {
+            case Stored::Text:
+                rows_.append(Stored::Text, value.text.data(), value.text.size());
                 break;
-            }
-            case SQLITE_INTEGER: {
-                const std::string_view text = integerText(sqlite3_value_int64(value), digits);
+            case Stored::Integer: {
+                const std::string_view text = integerText(value.integer, digits);
                 rows_.append(Stored::Integer, text.data(), text.size());
                 break;
             }
-            case SQLITE_FLOAT: {
-                const std::string_view text = db::realText(sqlite3_value_double(value), digits);
+            case Stored::Real: {
+                const std::string_view text = db::realText(value.real, digits);
                 rows_.append(Stored::Real, text.data(), text.size());
                 break;
             }
-            case SQLITE_BLOB:
-                rows_.appendBlob(static_cast<std::size_t>(sqlite3_value_bytes(value)));
+            case Stored::Blob:
+                rows_.appendBlob(value.blobSize);
                 break;
-            default:
+            case Stored::Null:
                 rows_.append(Stored::Null, nullptr, 0);
                 break;
             }
@@ -228,10 +215,10 @@ void StudentList::close()
 db::Value StudentList::idOf(std::size_t row) const
 {
     if (!idField_)
-        throw db::Error("no such column: ID", SQLITE_ERROR);
+        throw db::Error(db::ErrorKind::MissingField, "no such column: ID");
     const Cell id = rows_.cell(row, *idField_);
     if (id.kind == Stored::Null || id.kind == Stored::Blob)
-        throw db::Error("the row has no ID to be found by", SQLITE_MISMATCH);
+        throw db::Error(db::ErrorKind::Refused, "the row has no ID to be found by");
     return asStored(id);
 }
 
@@ -241,7 +228,8 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     if (changes.empty())
         return Outcome::Written;
     if (idField_ && changes.count(*idField_))
-        throw db::Error("the ID of a student is given by the records file and cannot be changed", SQLITE_CONSTRAINT);
+        throw db::Error(db::ErrorKind::Refused,
+                        "the ID of a student is given by the records file and cannot be changed");
 
     // Each changed field must still hold what was read; the others may have changed meanwhile
     // and keep what they hold.
@@ -253,7 +241,7 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
 
     // A failure goes to the caller as it is: reading the row again to show what the file holds
     // would wait for a busy file a second time.
-    if (db::updateUnchanged(connection_, "Student", "ID", id, fieldChanges) == 0)
+    if (db::updateUnchanged(connection_, listedTable, schema::idField, id, fieldChanges) == 0)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 
     StudentRows::Row values = rows_.copyRow(row);
@@ -263,39 +251,42 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     return Outcome::Written;
 }
 
+// A value read as the list keeps it: numbers in decimal, text as stored.
+StudentRows::StoredValue StudentList::keptValue(const db::ColumnValue& value, db::NumberDigits& digits)
+{
+    switch (value.kind) {
+    case Stored::Integer:
+        return {Stored::Integer, std::string(integerText(value.integer, digits)), 0};
+    case Stored::Real:
+        return {Stored::Real, std::string(db::realText(value.real, digits)), 0};
+    case Stored::Text:
+        return {Stored::Text, std::string(value.text), 0};
+    case Stored::Blob:
+        return {Stored::Blob, {}, value.blobSize};
+    case Stored::Null:
+        break;
+    }
+    return {};
+}
+
 bool StudentList::reread(std::size_t row)
 {
     std::string columns;
     for (const std::string& name : rows_.fields_)
         columns += (columns.empty() ? "" : ", ") + db::quoteIdentifier(name);
-    db::Statement reader(connection_.handle(), "SELECT " + columns + " FROM Student WHERE ID = ?");
+    db::Statement reader(connection_,
+                         "SELECT " + columns + " FROM " + std::string(listedTable) + " WHERE " +
+                             std::string(schema::idField) + " = ?");
     reader.bindAll({idOf(row)});
     if (!reader.step())
         return false;
-    sqlite3_stmt* statement = reader.handle();
+    std::vector<db::ColumnValue> read(rows_.fields_.size());
+    reader.row(read);
     StudentRows::Row values;
-    values.reserve(rows_.fields_.size());
+    values.reserve(read.size());
     Digits digits;
-    for (int i = 0; i < reader.columnCount(); ++i) {
-        StudentRows::StoredValue value;
-        switch (sqlite3_column_type(statement, i)) {
-        case SQLITE_INTEGER:
-            value = {Stored::Integer, std::string(integerText(sqlite3_column_int64(statement, i), digits)), 0};
-            break;
-        case SQLITE_FLOAT:
-            value = {Stored::Real, std::string(db::realText(sqlite3_column_double(statement, i), digits)), 0};
-            break;
-        case SQLITE_TEXT:
-            value = {Stored::Text, std::string(*reader.columnText(i)), 0};
-            break;
-        case SQLITE_BLOB:
-            value = {Stored::Blob, {}, static_cast<std::size_t>(sqlite3_column_bytes(statement, i))};
-            break;
-        default:
-            break;
-        }
-        values.push_back(std::move(value));
-    }
+    for (const db::ColumnValue& value : read)
+        values.push_back(keptValue(value, digits));
     rows_.rewritten_[row] = std::move(values);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Driver.h"
 #include "db/Value.h"
 
 #include <algorithm>
@@ -24,9 +25,8 @@
 
 namespace store {
 
-// How the records file holds a value. Its fields have no type of their own: this program writes
-// text, but a file another tool has written may hold numbers or binary data as well.
-enum class Stored : std::uint8_t { Null, Text, Integer, Real, Blob };
+// How the records hold a value (db::Stored).
+using Stored = db::Stored;
 
 // One value of the list as read.
 struct Cell {
@@ -232,6 +232,7 @@ private:
     db::Value idOf(std::size_t row) const;
     // Replaces the row with what the file holds now; false when the file no longer has it.
     bool reread(std::size_t row);
+    static StudentRows::StoredValue keptValue(const db::ColumnValue& value, db::NumberDigits& digits);
 
     db::Connection connection_;
     StudentRows rows_;

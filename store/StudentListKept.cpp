@@ -1,6 +1,6 @@
 #include "store/StudentListKept.h"
 
-#include "store/Fd.h"
+#include "sys/Fd.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -47,7 +47,7 @@ fs::path home()
 
 // The folder, checked to be the account's own and changed by no one else. Nothing when it does
 // not exist and is not to be made.
-Fd openFolder(const fs::path& folder, bool create)
+sys::Fd openFolder(const fs::path& folder, bool create)
 {
     if (folder.empty())
         throw std::runtime_error("no folder of the account's own to keep changes in: neither XDG_STATE_HOME nor "
@@ -61,10 +61,10 @@ Fd openFolder(const fs::path& folder, bool create)
                 fail(path, "cannot be made", errno);
         }
     }
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    sys::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT && !create)
-            return Fd();
+            return sys::Fd();
         fail(folder, "cannot be opened", errno);
     }
     struct stat status = {};
@@ -158,11 +158,11 @@ KeptEdits::KeptEdits(const fs::path& records)
 
 std::vector<KeptRow> KeptEdits::read() const
 {
-    const Fd folder = openFolder(file_.parent_path(), false);
+    const sys::Fd folder = openFolder(file_.parent_path(), false);
     if (!folder)
         return {};
     const std::string name = file_.filename().string();
-    const Fd in(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const sys::Fd in(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in) {
         if (errno == ENOENT)
             return {};
@@ -244,7 +244,7 @@ void KeptEdits::write(const std::vector<KeptRow>& rows) const
 {
     const std::string name = file_.filename().string();
     if (rows.empty()) {
-        const Fd folder = openFolder(file_.parent_path(), false);
+        const sys::Fd folder = openFolder(file_.parent_path(), false);
         if (folder && ::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
             fail(file_, "cannot be removed", errno);
         return;
@@ -262,13 +262,13 @@ void KeptEdits::write(const std::vector<KeptRow>& rows) const
     const QJsonObject top{{"version", 1}, {"records", QString::fromStdString(records_)}, {"rows", rowsJson}};
     const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
 
-    const Fd folder = openFolder(file_.parent_path(), true);
+    const sys::Fd folder = openFolder(file_.parent_path(), true);
     const std::string partial = name + ".partial";
     // A partial file of a run that stopped half-way goes first; the folder is the account's alone.
     if (::unlinkat(folder.get(), partial.c_str(), 0) != 0 && errno != ENOENT)
         fail(file_, "cannot be made", errno);
     {
-        const Fd out(
+        const sys::Fd out(
             ::openat(folder.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out)
             fail(file_, "cannot be made", errno);

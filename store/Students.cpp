@@ -8,8 +8,6 @@
 #include "store/Rows.h"
 #include "store/Schema.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 
@@ -41,7 +39,7 @@ void admitStudent(const NewStudent& student)
     const std::array<const std::string*, schema::studentFields.size()> values{
         &student.name,    &student.fatherName, &student.motherName, &student.gender, &student.mobileNo,
         &student.emailId, &student.course,     &student.duration,   &student.address};
-    addRow("student", schema::studentFields, values);
+    addRow(schema::studentTable, schema::studentFields, values);
 }
 
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,
@@ -49,7 +47,7 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
 {
     const db::ActionName action("update student");
     if (namesRowNumber(field))
-        throw db::Error("ID cannot be changed", SQLITE_CONSTRAINT);
+        throw db::Error(db::ErrorKind::Refused, "ID cannot be changed");
     db::Connection connection;
     connection.ConnectionString = ConnectionStringPlain;
     connection.Open();
@@ -74,7 +72,7 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
 bool deleteStudent(std::int64_t id)
 {
     const db::ActionName action("delete student");
-    return deleteById({"student", schema::studentBin, schema::createStudentBin}, id) > 0;
+    return deleteById({schema::studentTable, schema::studentBin, schema::createStudentBin}, id) > 0;
 }
 
 } // namespace store

@@ -15,7 +15,7 @@ void registerTeacher(const NewTeacher& teacher)
     const std::array<const std::string*, schema::teacherFields.size()> values{
         &teacher.name,  &teacher.gender,     &teacher.contactNo, &teacher.emailId,
         &teacher.field, &teacher.experience, &teacher.address};
-    addRow("Teacher", schema::teacherFields, values);
+    addRow(schema::teacherTable, schema::teacherFields, values);
 }
 
 bool deleteTeacher(std::int64_t id)

@@ -2,9 +2,14 @@
 // and CSV export and import.
 #include "Commands.h"
 
-#include "store/Admin.h"
-#include "store/Backup.h"
+#include "store/Copies.h"
 #include "store/Ids.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Bin.h"
+#include "upkeep/Check.h"
+#include "upkeep/Records.h"
+#include "upkeep/Restore.h"
+#include "upkeep/Transfer.h"
 
 #include <iostream>
 #include <memory>
@@ -15,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-store::Records recordsNamed(const std::string& kind)
+upkeep::Records recordsNamed(const std::string& kind)
 {
-    return kind.starts_with("student") ? store::Records::Students : store::Records::Teachers;
+    return kind.starts_with("student") ? upkeep::Records::Students : upkeep::Records::Teachers;
 }
 
 // Runs a command's work: what it could not do is said on standard error, with the failure's status.
@@ -47,7 +52,7 @@ Command addCheck(CLI::App& tool)
     return {command, [file] {
                 return attempt([&] {
                     const fs::path target = recordsFile(*file);
-                    const store::CheckReport report = store::checkRecords(target);
+                    const upkeep::CheckReport report = upkeep::checkRecords(target);
                     std::cout << "records file: " << target.string() << '\n';
                     for (const auto& [table, rows] : report.rows)
                         std::cout << "  " << table << ": " << rowsText(rows) << '\n';
@@ -75,9 +80,9 @@ Command addBackup(CLI::App& tool)
     return {command, [file, dest] {
                 return attempt([&] {
                     const fs::path target = recordsFile(*file);
-                    fs::path copy = dest->empty() ? store::backupFolder(target) : pathOf(*dest);
+                    fs::path copy = dest->empty() ? upkeep::backupFolder(target) : pathOf(*dest);
                     if (dest->empty() || fs::is_directory(copy))
-                        copy /= store::backupName(store::today());
+                        copy /= upkeep::backupName(upkeep::today());
                     // The program's own records file is never a copy's destination, even where it
                     // is too damaged to look like a database.
                     std::error_code error;
@@ -91,7 +96,7 @@ Command addBackup(CLI::App& tool)
                         store::likeRecordsFolder(target, copy.parent_path());
                     }
                     try {
-                        store::backUp(target, copy);
+                        upkeep::backUp(target, copy);
                     } catch (const store::WouldReplace& refused) {
                         if (!dest->empty() || fs::equivalent(copy, target, error))
                             throw;
@@ -118,7 +123,7 @@ Command addRestore(CLI::App& tool)
     return {command, [from] {
                 return attempt([&] {
                     const fs::path target = recordsFile();
-                    const store::RestoreReport report = store::restoreBackup(target, pathOf(*from));
+                    const upkeep::RestoreReport report = upkeep::restoreBackup(target, pathOf(*from));
                     for (const std::string& note : report.notes)
                         std::cout << note << '\n';
                     std::cout << "restored " << target.string() << " from " << *from << '\n';
@@ -147,9 +152,9 @@ Command addBin(CLI::App& tool)
     return {command, [args, list] {
                 if (list->parsed()) {
                     return attempt([&] {
-                        const auto entries = store::binEntries(recordsFile());
-                        for (const store::BinEntry& entry : entries)
-                            std::cout << (entry.kind == store::Records::Students ? "student" : "teacher") << ' '
+                        const auto entries = upkeep::binEntries(recordsFile());
+                        for (const upkeep::BinEntry& entry : entries)
+                            std::cout << (entry.kind == upkeep::Records::Students ? "student" : "teacher") << ' '
                                       << (entry.id.empty() ? "(no ID)" : entry.id) << "  deleted " << entry.deletedAt
                                       << " UTC  " << entry.name << '\n';
                         std::cout << rowsText(static_cast<std::int64_t>(entries.size())) << " in the bin\n";
@@ -163,14 +168,14 @@ Command addBin(CLI::App& tool)
                 }
                 return attempt([&] {
                     const std::string& what = args->kind;
-                    switch (store::restoreFromBin(recordsFile(), recordsNamed(what), *id)) {
-                    case store::BinRestore::Restored:
+                    switch (upkeep::restoreFromBin(recordsFile(), recordsNamed(what), *id)) {
+                    case upkeep::BinRestore::Restored:
                         std::cout << what << ' ' << *id << " is back\n";
                         return fine;
-                    case store::BinRestore::NotInBin:
+                    case upkeep::BinRestore::NotInBin:
                         complain("no deleted " + what + " with ID " + std::to_string(*id) + " in the bin");
                         return failed;
-                    case store::BinRestore::IdTaken:
+                    case upkeep::BinRestore::IdTaken:
                         complain("a " + what + " with ID " + std::to_string(*id) +
                                  " is in the records already: nothing was put back");
                         return failed;
@@ -206,7 +211,7 @@ Command addExport(CLI::App& tool)
         addCsvCommand(tool, "export", "Write every student or teacher to a CSV file (never over a database)", *args);
     return {command, [args] {
                 return attempt([&] {
-                    const auto rows = store::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    const auto rows = upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
                     std::cout << rowsText(rows) << " written to " << args->csv << '\n';
                     return fine;
                 });
@@ -219,7 +224,7 @@ Command addImport(CLI::App& tool)
     CLI::App* command = addCsvCommand(tool, "import", "Add the rows of a CSV file, all or none", *args);
     return {command, [args] {
                 return attempt([&] {
-                    const auto rows = store::importCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    const auto rows = upkeep::importCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
                     std::cout << rowsText(rows) << " added from " << args->csv << '\n';
                     return fine;
                 });

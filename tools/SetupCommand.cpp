@@ -8,7 +8,7 @@
 #include "db/DataSource.h"
 #include "db/Settings.h"
 #include "store/ConnectionStrings.h"
-#include "store/Setup.h"
+#include "upkeep/Setup.h"
 
 #include <iostream>
 #include <memory>
@@ -37,11 +37,11 @@ int setup(const SetupArguments& args)
 {
     const std::filesystem::path file = recordsFile(args.file);
     const std::string shown = db::sqliteFileName(file);
-    store::SetupRequest request;
+    upkeep::SetupRequest request;
     request.create = args.create;
     request.group = args.group;
     try {
-        const store::SetupReport report = store::setUpRecordsFile(file, request);
+        const upkeep::SetupReport report = upkeep::setUpRecordsFile(file, request);
         for (const std::string& warning : report.warnings)
             warn(warning);
         std::cout << (report.created    ? "made a new records file: "
@@ -49,8 +49,8 @@ int setup(const SetupArguments& args)
                                         : "records file ready: ")
                   << shown << '\n';
         return fine;
-    } catch (const store::SetupError& error) {
-        if (error.kind() != store::SetupError::Kind::Missing) {
+    } catch (const upkeep::SetupError& error) {
+        if (error.kind() != upkeep::SetupError::Kind::Missing) {
             complain(error.what());
             return failed;
         }
@@ -75,7 +75,7 @@ Command addSetup(CLI::App& tool)
     command
         ->add_option("--group", args->group,
                      "Give a folder or file that is made to this group (the office's, for example " +
-                         std::string(store::officeGroup) + ")")
+                         std::string(upkeep::officeGroup) + ")")
         ->type_name("NAME");
     command
         ->add_option("FILE", args->file, "The records file; without it, the one the program opens: " + programsFile())

@@ -3,9 +3,9 @@
 #include "AccountsTest.h"
 
 #include "db/Connection.h"
-#include "store/Backup.h"
 #include "store/Password.h"
-#include "store/Setup.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Setup.h"
 
 #include <QLineEdit>
 
@@ -63,14 +63,14 @@ TEST_F(StoreFailures, AreReportedWithTheEntriesKeptAndNothingLeftOpenThenALaterC
             EXPECT_EQ(gui::loadedCount(), 1) << "no other screen is shown";
 
             std::filesystem::remove(records.file());
-            store::createRecordsFile(records.file());
+            upkeep::createRecordsFile(records.file());
             // Sign-up makes the account the other two need.
             if (s.screen != gui::ScreenId::Form11)
                 addAccount("alice", "secret");
             test::click(screen, s.button);
             EXPECT_EQ(takeBoxes(), std::vector{s.success});
             // The day's backup a log-in starts ends before the file is broken again.
-            store::waitForBackup();
+            upkeep::waitForBackup();
             test::unloadAllScreens();
         }
     }

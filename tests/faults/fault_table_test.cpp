@@ -7,10 +7,10 @@
 
 #include "db/Connection.h"
 #include "gui/Screens.h"
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
 #include "store/Failure.h"
 #include "store/Password.h"
+#include "upkeep/Backup.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -246,9 +246,9 @@ protected:
                      "INSERT INTO Teacher (Name, Field) VALUES ('T1', 'Maths'), ('T2', 'Art')");
         // The day's backup is not what this table is about: today's is there already, so that no
         // log-in starts one beside the actions, nor its box comes between them.
-        const fs::path backups = store::backupFolder(records.file());
+        const fs::path backups = upkeep::backupFolder(records.file());
         fs::create_directories(backups);
-        std::ofstream(backups / store::backupName(store::today())).close();
+        std::ofstream(backups / upkeep::backupName(upkeep::today())).close();
     }
     ~FaultTable() override { db::Connection::setBusyTimeout(std::chrono::milliseconds(5000)); }
 

@@ -5,9 +5,9 @@
 #include "Faults.h"
 #include "ScreenTest.h"
 
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
+#include "upkeep/Backup.h"
 
 #include <sys/stat.h>
 
@@ -37,11 +37,11 @@ protected:
         standIn(gui::ScreenId::Form4);
         records.exec("INSERT INTO users VALUES ('clerk', '" + store::hashPassword("secret") +
                      "'); INSERT INTO student (Name, Course) VALUES ('Asha', 'BSc'), ('Ravi', 'BA')");
-        store::setToday([this] { return today; });
+        upkeep::setToday([this] { return today; });
     }
-    ~Backups() override { store::setToday({}); }
+    ~Backups() override { upkeep::setToday({}); }
 
-    fs::path folder() const { return store::backupFolder(records.file()); }
+    fs::path folder() const { return upkeep::backupFolder(records.file()); }
     void logIn()
     {
         gui::Screen* screen = gui::show(gui::ScreenId::Form2);
@@ -49,7 +49,7 @@ protected:
         test::type(screen, "Text2", "secret");
         boxes.clear();
         test::click(screen, "Command2");
-        store::waitForBackup();
+        upkeep::waitForBackup();
         test::settle();
         gui::unload(gui::ScreenId::Form4);
     }
@@ -140,10 +140,10 @@ TEST_F(Backups, ADamagedCopyIsNeverKept)
     const fs::path dest = records.file().parent_path() / "copy.mdb";
     std::ofstream(dest) << "yesterday's";
     test::corruptPages(records.file());
-    EXPECT_THROW(store::backUp(records.file(), dest), std::runtime_error);
+    EXPECT_THROW(upkeep::backUp(records.file(), dest), std::runtime_error);
     EXPECT_EQ(test::fileBytes(dest), "yesterday's") << "the earlier file stays as it was";
     EXPECT_EQ(filesIn(dest.parent_path()), (std::set<std::string>{"copy.mdb", "kestran.mdb"})) << "no leftovers";
-    EXPECT_THROW(store::dailyBackup(records.file(), day1), std::runtime_error);
+    EXPECT_THROW(upkeep::dailyBackup(records.file(), day1), std::runtime_error);
     EXPECT_TRUE(filesIn(folder()).empty());
 }
 
@@ -153,29 +153,29 @@ TEST_F(Backups, RotationKeepsTheLastThirtyDaysAndTheNewestOfEachMonthForAYear)
     // A backup every day for two years up to today, and files that are not the program's.
     const year_month_day last{year{2026}, month{3}, day{14}};
     for (sys_days d = sys_days(last) - days(730); d <= sys_days(last); d += days(1))
-        std::ofstream(folder() / store::backupName(year_month_day{d}));
+        std::ofstream(folder() / upkeep::backupName(year_month_day{d}));
     for (const char* other : {"notes.txt", "kestran-2026-02-30.mdb", "kestran-2025-1-01.mdb", "my-copy.mdb"})
         std::ofstream(folder() / other);
 
-    store::rotateBackups(folder(), last);
+    upkeep::rotateBackups(folder(), last);
 
     std::set<std::string> expected{"notes.txt", "kestran-2026-02-30.mdb", "kestran-2025-1-01.mdb", "my-copy.mdb"};
     for (sys_days d = sys_days(last) - days(29); d <= sys_days(last); d += days(1))
-        expected.insert(store::backupName(year_month_day{d}));
+        expected.insert(upkeep::backupName(year_month_day{d}));
     // The newest of each month back to March 2025 (within 365 days).
     for (const char* monthEnd : {"2025-03-31", "2025-04-30", "2025-05-31", "2025-06-30", "2025-07-31", "2025-08-31",
                                  "2025-09-30", "2025-10-31", "2025-11-30", "2025-12-31", "2026-01-31"})
         expected.insert(std::string("kestran-") + monthEnd + ".mdb");
     EXPECT_EQ(filesIn(folder()), expected);
-    EXPECT_EQ(store::latestBackup(folder()), folder() / "kestran-2026-03-14.mdb");
+    EXPECT_EQ(upkeep::latestBackup(folder()), folder() / "kestran-2026-03-14.mdb");
 }
 
 TEST_F(Backups, AClockSetAheadAgesTheHistoryByAWeekAtMost)
 {
     fs::create_directories(folder());
     for (sys_days d = sys_days(day1) - days(730); d <= sys_days(day1); d += days(1))
-        std::ofstream(folder() / store::backupName(year_month_day{d}));
-    store::rotateBackups(folder(), day1);
+        std::ofstream(folder() / upkeep::backupName(year_month_day{d}));
+    upkeep::rotateBackups(folder(), day1);
     std::set<std::string> expected = filesIn(folder());
 
     // Two log-ins on a clock a year ahead: the history ages as after a week shut and a day of use.

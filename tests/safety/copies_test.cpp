@@ -6,8 +6,13 @@
 #include "Faults.h"
 #include "TempRecords.h"
 
-#include "store/Admin.h"
-#include "store/Backup.h"
+#include "store/Copies.h"
+#include "sys/Fd.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Check.h"
+#include "upkeep/Records.h"
+#include "upkeep/Restore.h"
+#include "upkeep/Transfer.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -59,61 +64,172 @@ private:
     static inline fs::path target_;
 };
 
-// Another copy of the program at work on the records file while a connection of this process
-// commits to it: the sqlite3 shell, in a process of its own, tries one write without waiting.
-class WriteAtCommit {
+// A moment of the records file's life in this process, seen from below SQLite as a file system
+// sees it: a shim over the system's own file layer, in place of it while this lives, that acts
+// once. The first write of a page into the file: its journal is on the disk, and the file is
+// locked against every other connection until the write is done (a restore putting its backup's
+// pages in place). The first time a connection lets go of every lock on it once a restore's copy
+// aside is on the disk: another copy of the program may then write.
+class AtRecordsFile {
 public:
-    explicit WriteAtCommit(const fs::path& file)
+    enum Event { FirstWrite, UnlockAfterCopyAside };
+    AtRecordsFile(const fs::path& records, Event event, std::function<void()> act)
     {
-        file_ = file;
-        tries_.clear();
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+        records_ = records;
+        event_ = event;
+        act_ = std::move(act);
+        fired_ = false;
+        copiedAside_ = false;
+        real_ = sqlite3_vfs_find(nullptr);
+        shim_ = *real_;
+        shim_.iVersion = 2;
+        shim_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        shim_.zName = "kestran-first-write";
+        shim_.pNext = nullptr;
+        shim_.xOpen = &open;
+        shim_.xDelete = [](sqlite3_vfs*, const char* name, int sync) { return real_->xDelete(real_, name, sync); };
+        shim_.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
+            return real_->xAccess(real_, name, flags, out);
+        };
+        shim_.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
+            return real_->xFullPathname(real_, name, size, out);
+        };
+        shim_.xDlOpen = nullptr;
+        shim_.xDlError = nullptr;
+        shim_.xDlSym = nullptr;
+        shim_.xDlClose = nullptr;
+        shim_.xRandomness = [](sqlite3_vfs*, int size, char* out) { return real_->xRandomness(real_, size, out); };
+        shim_.xSleep = [](sqlite3_vfs*, int micro) { return real_->xSleep(real_, micro); };
+        shim_.xCurrentTime = [](sqlite3_vfs*, double* now) { return real_->xCurrentTime(real_, now); };
+        shim_.xGetLastError = [](sqlite3_vfs*, int size, char* out) { return real_->xGetLastError(real_, size, out); };
+        shim_.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* now) { return real_->xCurrentTimeInt64(real_, now); };
+        sqlite3_vfs_register(&shim_, 1);
     }
-    ~WriteAtCommit() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
-    WriteAtCommit(const WriteAtCommit&) = delete;
-    WriteAtCommit& operator=(const WriteAtCommit&) = delete;
+    ~AtRecordsFile() { sqlite3_vfs_unregister(&shim_); }
+    AtRecordsFile(const AtRecordsFile&) = delete;
+    AtRecordsFile& operator=(const AtRecordsFile&) = delete;
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool watched;
+        bool aside;
+    };
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+    static void at(sqlite3_file* file, Event event)
+    {
+        if (reinterpret_cast<File*>(file)->watched && event == event_ && !fired_) {
+            fired_ = true;
+            act_();
+        }
+    }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* shimmed = reinterpret_cast<File*>(file);
+        shimmed->real = reinterpret_cast<sqlite3_file*>(shimmed + 1);
+        std::error_code error;
+        shimmed->watched = (flags & SQLITE_OPEN_MAIN_DB) && name && fs::equivalent(name, records_, error);
+        const std::string opened = name ? name : "";
+        shimmed->aside = (flags & SQLITE_OPEN_MAIN_DB) && opened.find(".before-restore-") != std::string::npos &&
+            opened.ends_with(".partial");
+        const int rc = real_->xOpen(real_, name, shimmed->real, flags, outFlags);
+        shimmed->base.pMethods = shimmed->real->pMethods ? &methods_ : nullptr;
+        return rc;
+    }
+
+    static inline fs::path records_;
+    static inline Event event_ = FirstWrite;
+    static inline std::function<void()> act_;
+    static inline bool fired_ = false;
+    static inline bool copiedAside_ = false;
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs shim_{};
+    static inline const sqlite3_io_methods methods_{
+        1,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* out, int size, sqlite3_int64 at) {
+            return real(f)->pMethods->xRead(real(f), out, size, at);
+        },
+        [](sqlite3_file* f, const void* in, int size, sqlite3_int64 offset) {
+            at(f, FirstWrite);
+            return real(f)->pMethods->xWrite(real(f), in, size, offset);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+        [](sqlite3_file* f, int flags) {
+            if (reinterpret_cast<File*>(f)->aside)
+                copiedAside_ = true;
+            return real(f)->pMethods->xSync(real(f), flags);
+        },
+        [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+        [](sqlite3_file* f, int lock) {
+            const int rc = real(f)->pMethods->xUnlock(real(f), lock);
+            if (lock == SQLITE_LOCK_NONE && copiedAside_)
+                at(f, UnlockAfterCopyAside);
+            return rc;
+        },
+        [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        // Version 1: no shared memory (no WAL here) and no memory-mapped reads.
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+};
+
+// Another copy of the program at work on the records file at one moment of a restore: the sqlite3
+// shell, in a process of its own, tries one write without waiting.
+class WriteWhileRestoring {
+public:
+    explicit WriteWhileRestoring(const fs::path& file, AtRecordsFile::Event when = AtRecordsFile::FirstWrite)
+        : watch_(file, when, [file] {
+              QProcess shell;
+              shell.start(
+                  "sqlite3",
+                  {QString::fromStdString(file.string()), "INSERT INTO student (Name) VALUES ('written meanwhile')"});
+              const bool ran = shell.waitForFinished(60000);
+              tries_.push_back(!ran                        ? "the shell did not run"
+                                   : shell.exitCode() == 0 ? "written"
+                                                           : shell.readAllStandardError().toStdString());
+          })
+    {
+        tries_.clear();
+    }
 
     // What each try came to: "written", or what the shell said.
     static const std::vector<std::string>& tries() { return tries_; }
 
 private:
-    static int watch(sqlite3* db, const char**, const sqlite3_api_routines*)
-    {
-        const char* name = sqlite3_db_filename(db, "main");
-        std::error_code error;
-        if (name && *name && fs::equivalent(name, file_, error))
-            sqlite3_commit_hook(db, &tryToWrite, nullptr);
-        return SQLITE_OK;
-    }
-    static int tryToWrite(void*)
-    {
-        QProcess shell;
-        shell.start(
-            "sqlite3",
-            {QString::fromStdString(file_.string()), "INSERT INTO student (Name) VALUES ('written meanwhile')"});
-        const bool ran = shell.waitForFinished(60000);
-        tries_.push_back(!ran                        ? "the shell did not run"
-                             : shell.exitCode() == 0 ? "written"
-                                                     : shell.readAllStandardError().toStdString());
-        return 0;
-    }
-    static inline fs::path file_;
+    AtRecordsFile watch_;
     static inline std::vector<std::string> tries_;
 };
 
 // A kill at the worst moment: this process ends at once, as SIGKILL or a power cut would end it,
-// when a connection commits to the records file (a restore about to put its backup in place), or
-// when a copy is opened to be checked (a backup that has copied everything).
+// when the records file is first written (a restore putting its backup in place), or when a copy
+// is opened to be checked (a backup that has copied everything).
 class KillAt {
 public:
-    enum Moment { RecordsCommit, CopyChecked };
+    enum Moment { RecordsWritten, CopyChecked };
     KillAt(const fs::path& records, Moment moment)
     {
-        records_ = records;
-        moment_ = moment;
+        if (moment == RecordsWritten) {
+            written_.emplace(records, AtRecordsFile::FirstWrite, [] { ::_exit(9); });
+            return;
+        }
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
     }
-    ~KillAt() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    ~KillAt()
+    {
+        if (!written_)
+            sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
     KillAt(const KillAt&) = delete;
     KillAt& operator=(const KillAt&) = delete;
 
@@ -122,17 +238,11 @@ private:
     {
         const char* name = sqlite3_db_filename(db, "main");
         const std::string file = name ? name : "";
-        std::error_code error;
-        if (moment_ == RecordsCommit && !file.empty() && fs::equivalent(file, records_, error))
-            sqlite3_commit_hook(
-                db, [](void*) -> int { ::_exit(9); }, nullptr);
-        if (moment_ == CopyChecked && file.find(".partial-") != std::string::npos &&
-            sqlite3_db_readonly(db, "main") == 1)
+        if (file.find(".partial-") != std::string::npos && sqlite3_db_readonly(db, "main") == 1)
             ::_exit(9);
         return SQLITE_OK;
     }
-    static inline fs::path records_;
-    static inline Moment moment_;
+    std::optional<AtRecordsFile> written_;
 };
 
 class Copies : public ::testing::Test {
@@ -146,17 +256,18 @@ protected:
 TEST_F(Copies, NoOtherCopyOfTheProgramCanWriteWhileARestoreIsUnderWay)
 {
     const fs::path backup = folder() / "good.mdb";
-    store::backUp(records.file(), backup);
+    upkeep::backUp(records.file(), backup);
     const Rows backedUp = records.rows(allStudents);
     records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
     const Rows before = records.rows(allStudents);
 
     fs::path aside;
     {
-        const WriteAtCommit other(records.file());
-        aside = store::restoreBackup(records.file(), backup).keptAside;
-        ASSERT_EQ(WriteAtCommit::tries().size(), 1u);
-        EXPECT_NE(WriteAtCommit::tries()[0].find("database is locked"), std::string::npos) << WriteAtCommit::tries()[0];
+        const WriteWhileRestoring other(records.file());
+        aside = upkeep::restoreBackup(records.file(), backup).keptAside;
+        ASSERT_EQ(WriteWhileRestoring::tries().size(), 1u);
+        EXPECT_NE(WriteWhileRestoring::tries()[0].find("database is locked"), std::string::npos)
+            << WriteWhileRestoring::tries()[0];
     }
     EXPECT_EQ(records.rows(allStudents), backedUp);
     EXPECT_EQ(test::integrityCheck(records.file()), "ok");
@@ -164,10 +275,35 @@ TEST_F(Copies, NoOtherCopyOfTheProgramCanWriteWhileARestoreIsUnderWay)
     EXPECT_EQ(records.rows(allStudents), before) << "the file as it was, kept whole";
 }
 
+// The records file is copied aside under its read lock, which the restore lets go of before it
+// takes the write lock: a change another copy of the program commits in between is in the copy
+// aside, never lost with the records it replaced.
+TEST_F(Copies, AChangeCommittedBetweenTheCopyAsideAndTheRestoreIsKeptInTheCopy)
+{
+    const fs::path backup = folder() / "good.mdb";
+    upkeep::backUp(records.file(), backup);
+    const Rows backedUp = records.rows(allStudents);
+
+    fs::path aside;
+    {
+        const WriteWhileRestoring other(records.file(), AtRecordsFile::UnlockAfterCopyAside);
+        aside = upkeep::restoreBackup(records.file(), backup).keptAside;
+        ASSERT_EQ(WriteWhileRestoring::tries(), std::vector<std::string>{"written"});
+    }
+    EXPECT_EQ(records.rows(allStudents), backedUp);
+    fs::rename(aside, records.file());
+    EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Asha"}, {"Ravi"}, {"written meanwhile"}}))
+        << "the file as it was when the restore replaced it";
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"good.mdb", "kestran.mdb"})) << "one copy aside, no other";
+}
+
 TEST_F(Copies, ALinkInPlaceOfATemporaryFileIsNeverFollowed)
 {
     const fs::path backup = folder() / "good.mdb";
-    store::backUp(records.file(), backup);
+    upkeep::backUp(records.file(), backup);
     // What the link leads to: for an administrator's tool run by root, any file on the machine.
     const fs::path target = folder() / "elsewhere";
     const struct {
@@ -179,16 +315,16 @@ TEST_F(Copies, ALinkInPlaceOfATemporaryFileIsNeverFollowed)
         {folder() / (".copy.mdb.partial-" + std::to_string(::getpid())),
          [&] {
              fs::remove(folder() / "copy.mdb");
-             store::backUp(records.file(), folder() / "copy.mdb");
+             upkeep::backUp(records.file(), folder() / "copy.mdb");
          },
          true},
         {folder() / "students.csv.partial",
-         [&] { store::exportCsv(records.file(), store::Records::Students, folder() / "students.csv"); }, false},
+         [&] { upkeep::exportCsv(records.file(), upkeep::Records::Students, folder() / "students.csv"); }, false},
         {folder() / "kestran.mdb.restoring",
          [&] {
              // Only a records file too damaged to be rewritten is replaced whole.
              std::ofstream(records.file(), std::ios::trunc) << "not a database any more";
-             store::restoreBackup(records.file(), backup);
+             upkeep::restoreBackup(records.file(), backup);
          },
          true},
     };
@@ -227,7 +363,7 @@ TEST_F(Copies, ALinkInPlaceOfATemporaryFileIsNeverFollowed)
 TEST_F(Copies, ARestoreThatCannotCopyTheBackupLeavesTheRecordsFileInPlace)
 {
     const fs::path backup = folder() / "good.mdb";
-    store::backUp(records.file(), backup);
+    upkeep::backUp(records.file(), backup);
     const std::string sound = test::fileBytes(records.file());
     // A disk that fills at one page, as the file it is measured on has.
     const fs::path onePage = folder() / "one-page.mdb";
@@ -259,7 +395,7 @@ TEST_F(Copies, ARestoreThatCannotCopyTheBackupLeavesTheRecordsFileInPlace)
             const std::optional<test::DiskFull> full =
                 c.diskFull ? std::optional<test::DiskFull>(std::in_place, onePage) : std::nullopt;
             try {
-                store::restoreBackup(records.file(), backup);
+                upkeep::restoreBackup(records.file(), backup);
             } catch (const std::exception& error) {
                 failure = error.what();
             }
@@ -285,7 +421,7 @@ TEST_F(Copies, NoOneCanReadAnExportWhileItIsWritten)
     ASSERT_TRUE(held);
 
     const fs::path csv = folder() / "students.csv";
-    EXPECT_EQ(store::exportCsv(records.file(), store::Records::Students, csv), 2);
+    EXPECT_EQ(upkeep::exportCsv(records.file(), upkeep::Records::Students, csv), 2);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), std::istreambuf_iterator<char>()), "");
     EXPECT_NE(test::fileBytes(csv).find("\"Asha\",\"\",\"\""), std::string::npos);
     EXPECT_EQ(fs::status(csv).permissions(), fs::status(records.file()).permissions());
@@ -296,7 +432,7 @@ TEST_F(Copies, NoOneCanReadAnExportWhileItIsWritten)
 // it away, and leaves alone a copy another run is still making and every file not of that kind.
 TEST_F(Copies, WhatAStoppedRunLeftGoesWithTheNextRun)
 {
-    const fs::path backups = store::backupFolder(records.file());
+    const fs::path backups = upkeep::backupFolder(records.file());
     fs::create_directories(backups);
     const std::vector<fs::path> stopped{
         backups / ".kestran-2026-03-13.mdb.partial-4242", backups / ".kestran-2026-03-13.mdb.partial-4242-journal",
@@ -307,10 +443,10 @@ TEST_F(Copies, WhatAStoppedRunLeftGoesWithTheNextRun)
     for (const std::string& name : others)
         std::ofstream(backups / name) << "someone's own";
     const fs::path working = backups / ".kestran-2026-03-14.mdb.partial-4343";
-    const store::Fd made = store::newCopyFile(records.file(), working);
+    const sys::Fd made = store::newCopyFile(records.file(), working);
     ASSERT_TRUE(made);
 
-    ASSERT_TRUE(store::dailyBackup(
+    ASSERT_TRUE(upkeep::dailyBackup(
         records.file(),
         std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{14}}));
     for (const fs::path& file : stopped)
@@ -326,11 +462,11 @@ TEST_F(Copies, WhatAStoppedRunLeftGoesWithTheNextRun)
 TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothing)
 {
     const fs::path backup = folder() / "good.mdb";
-    store::backUp(records.file(), backup);
+    upkeep::backUp(records.file(), backup);
     records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
     const Rows current = records.rows(allStudents);
     const fs::path unchanged = folder() / "kestran.mdb.before-restore-20260314-090000.partial";
-    store::backUp(records.file(), unchanged);
+    upkeep::backUp(records.file(), unchanged);
     const fs::path changed = folder() / "kestran.mdb.before-restore-20260314-080000.partial";
     fs::copy_file(backup, changed);
     const fs::path halfMade = folder() / "kestran.mdb.before-restore-20260314-070000.partial";
@@ -339,7 +475,7 @@ TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothin
     const fs::path secondName = folder() / "kestran.mdb.before-restore-20260314-060000";
     fs::create_hard_link(records.file(), secondName);
 
-    const store::CheckReport checked = store::checkRecords(records.file());
+    const upkeep::CheckReport checked = upkeep::checkRecords(records.file());
     for (const fs::path& copy : {halfMade, changed, unchanged})
         EXPECT_NE(std::find(checked.problems.begin(), checked.problems.end(),
                             copy.string() +
@@ -355,7 +491,7 @@ TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothin
               checked.problems.end())
         << testing::PrintToString(checked.problems);
 
-    const store::RestoreReport report = store::restoreBackup(records.file(), backup);
+    const upkeep::RestoreReport report = upkeep::restoreBackup(records.file(), backup);
     const fs::path kept = folder() / "kestran.mdb.before-restore-20260314-080000";
     EXPECT_EQ(report.notes,
               (std::vector<std::string>{
@@ -379,7 +515,7 @@ TEST_F(Copies, ACopyAStoppedRestoreKeptAsideGoesOnlyWhenThatRestoreChangedNothin
     EXPECT_EQ(records.rows(allStudents), current) << "this restore's copy aside, whole and named";
 }
 
-// Killed for real: a restore about to put its backup in place, and a backup that had copied
+// Killed for real: a restore that had begun to put its backup in place, and a backup that had copied
 // everything. Each leaves its copy behind; check tells of it, and the next run takes it away,
 // leaving no copy that claims a restore happened.
 TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
@@ -390,7 +526,7 @@ TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
     records.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                  "INSERT INTO student (Name) SELECT hex(randomblob(1000)) FROM n");
     const fs::path backup = folder() / "good.mdb";
-    store::backUp(records.file(), backup);
+    upkeep::backUp(records.file(), backup);
     const Rows backedUp = records.rows(allStudents);
     records.exec("INSERT INTO student (Name) VALUES ('after the backup')");
     const auto partials = [&] {
@@ -402,15 +538,15 @@ TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
     };
     EXPECT_EXIT(
         {
-            const KillAt kill(records.file(), KillAt::RecordsCommit);
-            store::restoreBackup(records.file(), backup);
+            const KillAt kill(records.file(), KillAt::RecordsWritten);
+            upkeep::restoreBackup(records.file(), backup);
         },
         ::testing::ExitedWithCode(9), "");
     ASSERT_EQ(partials().size(), 1u);
     const std::string keptAside = partials().front();
     ASSERT_TRUE(fs::exists(records.file().string() + "-journal")) << "killed in the middle of its write";
     // The next restore is the first to open the records file since.
-    const store::RestoreReport report = store::restoreBackup(records.file(), backup);
+    const upkeep::RestoreReport report = upkeep::restoreBackup(records.file(), backup);
     EXPECT_EQ(
         report.notes,
         std::vector<std::string>{"removed " + keptAside +
@@ -418,24 +554,24 @@ TEST_F(Copies, WhatAKilledRestoreOrBackupLeftGoesWithTheNextRun)
     EXPECT_EQ(records.rows(allStudents), backedUp);
     EXPECT_EQ(partials(), std::vector<std::string>{});
 
-    const fs::path backups = store::backupFolder(records.file());
+    const fs::path backups = upkeep::backupFolder(records.file());
     fs::create_directories(backups);
     const fs::path dest = backups / "kestran-2026-03-13.mdb";
     EXPECT_EXIT(
         {
             const KillAt kill(records.file(), KillAt::CopyChecked);
-            store::backUp(records.file(), dest);
+            upkeep::backUp(records.file(), dest);
         },
         ::testing::ExitedWithCode(9), "");
     const std::vector<std::string> left = partials();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::file_size(left[0]), fs::file_size(records.file())) << "a whole copy";
-    const store::CheckReport checked = store::checkRecords(records.file());
+    const upkeep::CheckReport checked = upkeep::checkRecords(records.file());
     EXPECT_NE(std::find(checked.problems.begin(), checked.problems.end(),
                         left[0] + " was left by a backup that was stopped before it ended: the next backup removes it"),
               checked.problems.end())
         << testing::PrintToString(checked.problems);
-    store::backUp(records.file(), dest);
+    upkeep::backUp(records.file(), dest);
     EXPECT_EQ(partials(), std::vector<std::string>{});
     std::set<std::string> now;
     for (const auto& entry : fs::recursive_directory_iterator(folder()))

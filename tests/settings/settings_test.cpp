@@ -7,9 +7,9 @@
 #include "db/Settings.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
-#include "store/Setup.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Setup.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -192,11 +192,11 @@ protected:
     {
         // The fixed path leads to a file of its own, which nothing may touch.
         fixedFile = fixed.file();
-        store::createRecordsFile(fixedFile);
+        upkeep::createRecordsFile(fixedFile);
         folder = fs::path(dir.path().toStdString()) / "var lib";
         fs::create_directory(folder);
         records = folder / "records.mdb";
-        store::createRecordsFile(records);
+        upkeep::createRecordsFile(records);
         conf = writeSettings(dir.path().toStdString(), "[records]\nfile=" + records.string() + "\n");
         db::useSettings(db::readSettings(conf));
     }
@@ -224,10 +224,10 @@ TEST_F(RecordsInSettings, TheProgramsActionsItsBoxesAndItsBackupFollowThem)
     EXPECT_EQ(words.count(QString::fromStdString(records.string())), 1) << words.toStdString();
     EXPECT_FALSE(words.contains("Kestranwork")) << words.toStdString();
 
-    store::setToday([] { return year_month_day{year{2026}, month{3}, day{13}}; });
-    store::backUpInBackground();
-    store::waitForBackup();
-    store::setToday({});
+    upkeep::setToday([] { return year_month_day{year{2026}, month{3}, day{13}}; });
+    upkeep::backUpInBackground();
+    upkeep::waitForBackup();
+    upkeep::setToday({});
     EXPECT_TRUE(fs::exists(folder / "backups" / "kestran-2026-03-13.mdb"));
     EXPECT_FALSE(fs::exists(fixed.mountRoot() / "d/Kestranwork/backups"));
 }

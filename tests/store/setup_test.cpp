@@ -5,7 +5,8 @@
 #include "TempRecords.h"
 
 #include "db/Connection.h"
-#include "store/Setup.h"
+#include "sys/Mounts.h"
+#include "upkeep/Setup.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 using test::Rows;
 namespace fs = std::filesystem;
-using Kind = store::SetupError::Kind;
+using Kind = upkeep::SetupError::Kind;
 
 mode_t modeOf(const fs::path& path)
 {
@@ -29,20 +30,20 @@ mode_t modeOf(const fs::path& path)
     return st.st_mode & 07777;
 }
 
-store::SetupRequest asked(std::string group = {})
+upkeep::SetupRequest asked(std::string group = {})
 {
-    store::SetupRequest request;
+    upkeep::SetupRequest request;
     request.create = true;
     request.group = std::move(group);
     return request;
 }
 
 // The setup's failure, or an empty message with Kind::Failed when it did not fail.
-std::pair<Kind, std::string> failureOf(const fs::path& file, const store::SetupRequest& request)
+std::pair<Kind, std::string> failureOf(const fs::path& file, const upkeep::SetupRequest& request)
 {
     try {
-        store::setUpRecordsFile(file, request);
-    } catch (const store::SetupError& error) {
+        upkeep::setUpRecordsFile(file, request);
+    } catch (const upkeep::SetupError& error) {
         return {error.kind(), error.what()};
     }
     return {Kind::Failed, ""};
@@ -63,7 +64,7 @@ TEST(Setup, MakesTheFolderTheFileTheThreeTablesAndTheirBins)
 {
     test::TempRecords records(false);
     ASSERT_FALSE(fs::exists(records.file()));
-    const store::SetupReport report = store::setUpRecordsFile(records.file(), asked());
+    const upkeep::SetupReport report = upkeep::setUpRecordsFile(records.file(), asked());
     EXPECT_TRUE(report.created);
     EXPECT_EQ(report.warnings, std::vector<std::string>{});
 
@@ -87,7 +88,7 @@ TEST(Setup, GivesNewFoldersAndTheFileTheirModesWhateverTheUmask)
         test::TempRecords records(false);
         const fs::path folder = records.file().parent_path();
         const Umask umask(mask);
-        const store::SetupReport report = store::setUpRecordsFile(records.file(), asked(ownGroup));
+        const upkeep::SetupReport report = upkeep::setUpRecordsFile(records.file(), asked(ownGroup));
         EXPECT_EQ(report.warnings, std::vector<std::string>{});
         EXPECT_EQ(modeOf(records.file()), 0660);
         EXPECT_EQ(modeOf(folder), 02770);
@@ -106,9 +107,9 @@ TEST(Setup, LeavesAnExistingFileItsRowsAndItsMode)
     const Rows before = records.rows("SELECT * FROM student UNION ALL SELECT ID, Name, 0,0,0,0,0,0,0,0 FROM Teacher");
     for (const mode_t mode : {0600, 0640, 0664}) {
         fs::permissions(records.file(), static_cast<fs::perms>(mode));
-        const store::SetupReport report = store::setUpRecordsFile(records.file(), asked());
+        const upkeep::SetupReport report = upkeep::setUpRecordsFile(records.file(), asked());
         EXPECT_FALSE(report.created);
-        store::setUpRecordsFile(records.file());
+        upkeep::setUpRecordsFile(records.file());
         EXPECT_EQ(modeOf(records.file()), mode);
     }
     EXPECT_EQ(records.rows("SELECT * FROM student UNION ALL SELECT ID, Name, 0,0,0,0,0,0,0,0 FROM Teacher"), before);
@@ -119,7 +120,7 @@ TEST(Setup, AddsTablesMissingFromAnExistingFile)
 {
     test::TempRecords records;
     records.exec("DROP TABLE Teacher; INSERT INTO users VALUES ('ann', 'h')");
-    store::setUpRecordsFile(records.file());
+    upkeep::setUpRecordsFile(records.file());
     EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"0"}}));
     EXPECT_EQ(records.rows("SELECT * FROM users"), (Rows{{"ann", "h"}}));
 }
@@ -184,7 +185,7 @@ TEST(Setup, NeverOpensTheFileThroughALink)
         fs::remove(records.file());
         fs::create_symlink(target, records.file());
         for (const bool create : {false, true}) {
-            store::SetupRequest request;
+            upkeep::SetupRequest request;
             request.create = create;
             const auto [kind, message] = failureOf(records.file(), request);
             EXPECT_EQ(kind, Kind::Unsafe);
@@ -205,7 +206,7 @@ TEST(Setup, AFileAnotherCopyHoldsBusyIsAWarningNotAFailure)
     db::Connection::setBusyTimeout(std::chrono::milliseconds(100));
     {
         const test::WriteLockHolder lock(records.file());
-        const store::SetupReport report = store::setUpRecordsFile(records.file());
+        const upkeep::SetupReport report = upkeep::setUpRecordsFile(records.file());
         ASSERT_EQ(report.warnings.size(), 1U);
         EXPECT_TRUE(report.busy);
         EXPECT_EQ(report.warnings[0],
@@ -215,7 +216,7 @@ TEST(Setup, AFileAnotherCopyHoldsBusyIsAWarningNotAFailure)
                       "the setup again when no copy of the program is writing to it");
     }
     db::Connection::setBusyTimeout(timeout);
-    EXPECT_EQ(store::setUpRecordsFile(records.file()).warnings, std::vector<std::string>{});
+    EXPECT_EQ(upkeep::setUpRecordsFile(records.file()).warnings, std::vector<std::string>{});
     EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"0"}}));
 }
 
@@ -261,8 +262,8 @@ TEST(Setup, FindsAnUnmountedMountPointAboveTheFolder)
         {"/home/office/Kestranwork", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(store::unmountedMountPoint(c.folder, fstab, mounts), c.unmounted) << c.folder;
-    EXPECT_EQ(store::unmountedMountPoint("/mnt/d/Kestranwork", records.mountRoot() / "none", mounts), std::nullopt)
+        EXPECT_EQ(sys::unmountedMountPoint(c.folder, fstab, mounts), c.unmounted) << c.folder;
+    EXPECT_EQ(sys::unmountedMountPoint("/mnt/d/Kestranwork", records.mountRoot() / "none", mounts), std::nullopt)
         << "no fstab, nothing to wait for";
 }
 

@@ -3,8 +3,8 @@
 #include "StudentScreens.h"
 
 #include "db/Connection.h"
-#include "store/Setup.h"
 #include "students/Form5.h"
+#include "upkeep/Setup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -165,7 +165,7 @@ TEST_F(Admission, AStoreFailureIsReportedWithNoSuccessAndTheEntriesKept)
          "no such table: student"},
     };
     for (const Case& c : cases) {
-        store::createRecordsFile(records.file());
+        upkeep::createRecordsFile(records.file());
         c.breakIt();
         fill(complete);
         boxes.clear();

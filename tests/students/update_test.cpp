@@ -4,8 +4,8 @@
 #include "StudentScreens.h"
 
 #include "db/Connection.h"
-#include "store/Setup.h"
 #include "students/Form6.h"
+#include "upkeep/Setup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -199,7 +199,7 @@ TEST_F(Update, AStoreFailureShowsItsDescriptionAndTheNextPressTriesAgain)
     EXPECT_EQ(boxes.boxes(), (std::vector{updateFailure(Kind::MissingFile, "unable to open database file")}));
     EXPECT_EQ(db::Connection::openCount(), 0);
 
-    store::createRecordsFile(records.file());
+    upkeep::createRecordsFile(records.file());
     addThreeStudents();
     boxes.clear();
     test::click(form, "Command1");

@@ -1,6 +1,6 @@
 #include "ScreenTest.h"
 
-#include "store/Backup.h"
+#include "upkeep/Backup.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,7 +22,7 @@ ScreenTest::~ScreenTest()
 {
     // A log-in's backup tells of its failure by a box posted to the screens: it goes to this
     // test's recorder, not to the next test.
-    store::waitForBackup();
+    upkeep::waitForBackup();
     settle();
     unloadAllScreens();
     for (auto& [id, factory] : replaced_)

@@ -1,9 +1,9 @@
 #include "TempRecords.h"
 
 #include "db/DataSource.h"
-#include "store/Backup.h"
 #include "store/ConnectionStrings.h"
-#include "store/Setup.h"
+#include "upkeep/Backup.h"
+#include "upkeep/Setup.h"
 
 #include <sqlite3.h>
 
@@ -40,13 +40,13 @@ TempRecords::TempRecords(bool create) : previousRoot_(db::mountRoot())
         throw std::runtime_error("no temporary folder");
     db::setMountRoot(dir_.path().toStdString());
     if (create)
-        store::createRecordsFile(file());
+        upkeep::createRecordsFile(file());
 }
 
 TempRecords::~TempRecords()
 {
     // A log-in's backup writes into this folder until it is done.
-    store::waitForBackup();
+    upkeep::waitForBackup();
     if (readOnly_)
         setReadOnly(false);
     db::setMountRoot(previousRoot_);

@@ -5,7 +5,7 @@
 #include "Faults.h"
 #include "TempRecords.h"
 
-#include "store/Setup.h"
+#include "upkeep/Setup.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -169,7 +169,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
          }},
         {"a file it cannot open",
          [](const fs::path& file) {
-             store::createRecordsFile(file);
+             upkeep::createRecordsFile(file);
              fs::permissions(file, fs::perms::none);
          },
          asNobody,

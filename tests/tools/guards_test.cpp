@@ -7,8 +7,10 @@
 #include "AdminFixture.h"
 #include "Faults.h"
 
-#include "store/Backup.h"
+#include "store/Copies.h"
 #include "store/Students.h"
+#include "sys/Fd.h"
+#include "upkeep/Backup.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,7 +44,7 @@ struct stat statOf(const fs::path& file)
 
 std::string backupOf(sys_days day)
 {
-    return store::backupName(year_month_day{day});
+    return upkeep::backupName(year_month_day{day});
 }
 
 TEST_F(Admin, NoCommandWritesOverTheRecordsOrACopyOfThem)
@@ -56,7 +58,7 @@ TEST_F(Admin, NoCommandWritesOverTheRecordsOrACopyOfThem)
     fs::create_symlink(folder() / "old.mdb", folder() / "old-link.mdb");
     const std::string aside = "kestran.mdb.before-restore-20260314-090000";
     const fs::path backups = folder() / "backups";
-    const std::string today = store::backupName(store::today());
+    const std::string today = upkeep::backupName(upkeep::today());
     ASSERT_EQ(run({"backup"}).exitCode, 0);
 
     const struct {
@@ -172,7 +174,7 @@ TEST_F(Admin, EveryFileTheToolMakesIsTheOfficesToReadAndWrite)
 
     result = run({"backup"});
     ASSERT_EQ(result.exitCode, 0) << result.out;
-    isTheOffices(folder() / "backups" / store::backupName(store::today()), 0660);
+    isTheOffices(folder() / "backups" / upkeep::backupName(upkeep::today()), 0660);
     ASSERT_EQ(run({"export", "students", path("students.csv")}).exitCode, 0);
     isTheOffices(folder() / "students.csv", 0660);
 }
@@ -254,7 +256,7 @@ TEST_F(Admin, AfterTheLargestImportedIdTheProgramStillAdmitsAndCheckWarnsOnlyNea
 
 TEST_F(Admin, CheckCallsTheBackupsSoundOnlyWhenARecentOneIsThereAndNoneIsEarlyOrHalfMade)
 {
-    const sys_days today = sys_days(store::today());
+    const sys_days today = sys_days(upkeep::today());
     const fs::path backups = folder() / "backups";
     const QString records = QString::fromStdString(this->records.file().string());
     const auto check = [&] { return run({"check"}); };
@@ -300,7 +302,7 @@ TEST_F(Admin, CheckCallsTheBackupsSoundOnlyWhenARecentOneIsThereAndNoneIsEarlyOr
         std::ofstream(file) << std::string(4096, 'x');
     const fs::path working = backups / ".kestran-2026-03-15.mdb.partial-4343";
     {
-        const store::Fd made = store::newCopyFile(this->records.file(), working);
+        const sys::Fd made = store::newCopyFile(this->records.file(), working);
         ASSERT_TRUE(made);
         result = check();
         EXPECT_EQ(result.exitCode, 1);

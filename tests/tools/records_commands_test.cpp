@@ -3,9 +3,9 @@
 #include "AdminFixture.h"
 #include "Faults.h"
 
-#include "store/Backup.h"
 #include "store/Students.h"
 #include "store/Teachers.h"
+#include "upkeep/Backup.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -68,7 +68,7 @@ TEST_F(Admin, SetupBringsAnOlderFileUpToDateAndCheckTellsASoundFileFromABrokenOn
     EXPECT_EQ(records.rows(allStudents), before);
 
     ASSERT_EQ(run({"backup"}).exitCode, 0);
-    const std::string today = store::backupName(store::today());
+    const std::string today = upkeep::backupName(upkeep::today());
     result = run({"check"});
     EXPECT_EQ(result.exitCode, 0) << result.out;
     for (const std::string& line :

@@ -1,20 +1,18 @@
-#include "store/Setup.h"
+#include "upkeep/Setup.h"
 
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Error.h"
 #include "db/Statement.h"
+#include "store/Copies.h"
 #include "store/Schema.h"
-
-#include <sqlite3.h>
+#include "sys/Mounts.h"
 
 #ifndef _WIN32
-#include "store/Fd.h"
+#include "sys/Accounts.h"
+#include "sys/Fd.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <mntent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,10 +23,11 @@
 #include <cstring>
 #include <memory>
 
-namespace store {
+namespace upkeep {
 
 namespace fs = std::filesystem;
 using Kind = SetupError::Kind;
+namespace schema = store::schema;
 
 namespace {
 
@@ -43,40 +42,23 @@ std::string shown(const fs::path& path)
     throw SetupError(kind, message);
 }
 
-bool isBusy(const db::Error& error)
-{
-    return (error.code() & 0xff) == SQLITE_BUSY;
-}
-
 // The tables, each only where it is missing, in one transaction. Over tables that are all there
 // it only reads, so that a file in use by other copies of the program is not kept waiting.
 void makeTables(const fs::path& file, bool newFile, SetupReport& report)
 {
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(db::sqliteFileName(file).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     try {
-        if (rc != SQLITE_OK)
-            db::throwLastError(db.get(), rc);
-        sqlite3_extended_result_codes(db.get(), 1);
-        sqlite3_busy_timeout(db.get(), static_cast<int>(db::Connection::busyTimeout().count()));
-        // The rollback journal, unlike WAL, also holds on a shared network drive.
-        if (newFile)
-            db::Statement(db.get(), "PRAGMA journal_mode=DELETE").run();
-        db::Statement(db.get(), "BEGIN").run();
-        try {
-            // The bins too: a file made before there were bins is brought up to date, no row touched.
-            for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher,
-                                            schema::createStudentBin, schema::createTeacherBin})
-                db::Statement(db.get(), create).run();
-            db::Statement(db.get(), "COMMIT").run();
-        } catch (...) {
-            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        db::Connection connection;
+        // A new file is set up as a records file (the rollback journal, which, unlike WAL, also
+        // holds on a shared network drive).
+        connection.OpenFile(file, {newFile ? db::Access::Create : db::Access::ReadWrite, false});
+        db::Transaction transaction(connection, db::TransactionKind::Deferred);
+        // The bins too: a file made before there were bins is brought up to date, no row touched.
+        for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher,
+                                        schema::createStudentBin, schema::createTeacherBin})
+            db::Statement(connection, create).run();
+        transaction.commit();
     } catch (const db::Error& error) {
-        if (!newFile && isBusy(error)) {
+        if (!newFile && error.kind() == db::ErrorKind::Busy) {
             report.busy = true;
             report.warnings.push_back(
                 "the records file " + shown(file) +
@@ -98,28 +80,6 @@ std::string octal(mode_t mode)
     return text;
 }
 
-std::string userName(uid_t uid)
-{
-    const passwd* user = ::getpwuid(uid);
-    return user ? user->pw_name : std::to_string(uid);
-}
-
-std::string groupName(gid_t gid)
-{
-    const group* found = ::getgrgid(gid);
-    return found ? found->gr_name : std::to_string(gid);
-}
-
-bool isMember(gid_t gid)
-{
-    if (::getegid() == gid)
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
-    const int got = ::getgroups(count, groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
-}
-
 // "sudo " where the thing to change is not this account's own.
 std::string sudoUnlessOwn(uid_t owner)
 {
@@ -134,19 +94,20 @@ std::string sudoUnlessOwn(uid_t owner)
 // has no such group yet).
 std::string makeAdvice(const fs::path& folder, const SetupRequest& request)
 {
-    const std::string user = userName(::geteuid());
+    const std::string user = sys::userName(::geteuid());
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
-        if (st.st_uid != ::geteuid() && !isMember(st.st_gid))
-            return "This account is not in the group " + groupName(st.st_gid) + ", which the folder " + shown(folder) +
-                " is for: sudo adduser " + user + " " + groupName(st.st_gid) + ", then log in again";
+        if (st.st_uid != ::geteuid() && !sys::isMember(st.st_gid))
+            return "This account is not in the group " + sys::groupName(st.st_gid) + ", which the folder " +
+                shown(folder) + " is for: sudo adduser " + user + " " + sys::groupName(st.st_gid) +
+                ", then log in again";
         return "The folder " + shown(folder) + " (mode " + octal(st.st_mode) +
             ") does not let this account make files in it. Fix it with: " + sudoUnlessOwn(st.st_uid) + "chmod 2770 " +
             shown(folder);
     }
     const std::string group = request.group.empty() ? std::string(officeGroup) : request.group;
     std::string advice = "An administrator makes it once, for this account and the office's group, with:\n";
-    if (!::getgrnam(group.c_str()))
+    if (gid_t gid = 0; !sys::groupId(group, gid))
         advice += "  sudo addgroup --system " + group + "\n";
     return advice + "  sudo install -d -o " + user + " -g " + group + " -m 2770 " + shown(folder);
 }
@@ -171,12 +132,12 @@ struct Made {
 
 void giveToGroup(const Made& made, const std::string& name)
 {
-    const group* found = ::getgrnam(name.c_str());
-    if (!found)
+    gid_t gid = 0;
+    if (!sys::groupId(name, gid))
         stop(Kind::Failed, "there is no group " + name + " on this machine");
     const int rc = made.fd >= 0
-        ? ::fchown(made.fd, static_cast<uid_t>(-1), found->gr_gid)
-        : ::fchownat(AT_FDCWD, made.path.c_str(), static_cast<uid_t>(-1), found->gr_gid, AT_SYMLINK_NOFOLLOW);
+        ? ::fchown(made.fd, static_cast<uid_t>(-1), gid)
+        : ::fchownat(AT_FDCWD, made.path.c_str(), static_cast<uid_t>(-1), gid, AT_SYMLINK_NOFOLLOW);
     if (rc != 0)
         stop(Kind::Failed,
              "cannot give " + shown(made.path) + " to the group " + name + ": " + std::strerror(errno) +
@@ -257,24 +218,24 @@ std::string cannotOpen(const fs::path& file, int error)
     struct stat st {};
     if ((error != EACCES && error != EPERM) || ::stat(file.c_str(), &st) != 0)
         return message;
-    message += ". It belongs to " + userName(st.st_uid) + " and the group " + groupName(st.st_gid) + ", mode " +
-        octal(st.st_mode) + ". ";
-    if (st.st_uid == ::geteuid() || isMember(st.st_gid))
+    message += ". It belongs to " + sys::userName(st.st_uid) + " and the group " + sys::groupName(st.st_gid) +
+        ", mode " + octal(st.st_mode) + ". ";
+    if (st.st_uid == ::geteuid() || sys::isMember(st.st_gid))
         return message + "Let its group read and write it: " + sudoUnlessOwn(st.st_uid) + "chmod 0660 " + shown(file);
     // The file is the folder's group's, the office's: a file of another group is given back to it.
     struct stat in {};
-    if (::stat(file.parent_path().c_str(), &in) == 0 && in.st_gid != st.st_gid && isMember(in.st_gid))
-        return message + "Give it to its folder's group " + groupName(in.st_gid) + ": sudo chgrp " +
-            groupName(in.st_gid) + " " + shown(file);
-    return message + "Add this account to its group: sudo adduser " + userName(::geteuid()) + " " +
-        groupName(st.st_gid) + ", then log in again";
+    if (::stat(file.parent_path().c_str(), &in) == 0 && in.st_gid != st.st_gid && sys::isMember(in.st_gid))
+        return message + "Give it to its folder's group " + sys::groupName(in.st_gid) + ": sudo chgrp " +
+            sys::groupName(in.st_gid) + " " + shown(file);
+    return message + "Add this account to its group: sudo adduser " + sys::userName(::geteuid()) + " " +
+        sys::groupName(st.st_gid) + ", then log in again";
 }
 
 // A new, empty file, made by this call alone (never through a link), then the tables in it.
 void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& report)
 {
     {
-        const Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const sys::Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0) {
             const int error = errno;
             std::string message = "cannot make the records file " + shown(file) + ": " + std::strerror(error);
@@ -290,7 +251,7 @@ void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& re
             ::unlink(file.c_str());
             throw;
         }
-        setMode(made, recordsFileMode, report);
+        setMode(made, store::recordsFileMode, report);
     }
     try {
         makeTables(file, true, report);
@@ -303,7 +264,7 @@ void makeFile(const fs::path& file, const SetupRequest& request, SetupReport& re
 
 void checkFile(const fs::path& file)
 {
-    const Fd fd(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const sys::Fd fd(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ELOOP)
             stop(Kind::Unsafe, "the records file " + shown(file) + " has become a symbolic link");
@@ -323,7 +284,7 @@ SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
     const fs::path file = fs::absolute(given).lexically_normal();
     const fs::path folder = file.parent_path();
 
-    if (const auto mountPoint = unmountedMountPoint(folder))
+    if (const auto mountPoint = sys::unmountedMountPoint(folder))
         stop(Kind::Unsafe,
              shown(folder) + " lies on " + shown(*mountPoint) +
                  ", which /etc/fstab lists as a mount point but which is not mounted: whatever is "
@@ -364,39 +325,6 @@ SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
     return report;
 }
 
-std::optional<fs::path> unmountedMountPoint(const fs::path& folder, const fs::path& fstab, const fs::path& mounts)
-{
-    auto mountDirs = [](const fs::path& table) {
-        std::vector<fs::path> dirs;
-        FILE* in = ::setmntent(table.c_str(), "r");
-        if (!in)
-            return dirs;
-        while (const mntent* entry = ::getmntent(in)) {
-            fs::path dir = fs::path(entry->mnt_dir).lexically_normal();
-            if (dir.is_absolute() && dir != dir.root_path()) {
-                if (!dir.has_filename())
-                    dir = dir.parent_path();
-                dirs.push_back(dir);
-            }
-        }
-        ::endmntent(in);
-        return dirs;
-    };
-    const fs::path at = fs::absolute(folder).lexically_normal();
-    auto covers = [&](const fs::path& dir) {
-        const auto [end, rest] = std::mismatch(dir.begin(), dir.end(), at.begin(), at.end());
-        return end == dir.end();
-    };
-    std::vector<fs::path> listed = mountDirs(fstab);
-    std::sort(listed.begin(), listed.end());
-    const std::vector<fs::path> mounted = mountDirs(mounts);
-    for (const fs::path& dir : listed) {
-        if (covers(dir) && std::find(mounted.begin(), mounted.end(), dir) == mounted.end())
-            return dir;
-    }
-    return std::nullopt;
-}
-
 #else
 
 // Windows gives folders their rights through access lists, not modes; only what the files are is
@@ -417,13 +345,6 @@ SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
     fs::create_directories(file.parent_path(), error);
     if (error)
         stop(Kind::Failed, "cannot make the records folder " + shown(file.parent_path()) + ": " + error.message());
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(db::sqliteFileName(file).c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    sqlite3_close(raw);
-    if (rc != SQLITE_OK)
-        stop(Kind::Failed, "cannot make the records file " + shown(file) + ": " + message);
     try {
         makeTables(file, true, report);
     } catch (...) {
@@ -432,11 +353,6 @@ SetupReport setUpRecordsFile(const fs::path& given, const SetupRequest& request)
     }
     report.created = true;
     return report;
-}
-
-std::optional<fs::path> unmountedMountPoint(const fs::path&, const fs::path&, const fs::path&)
-{
-    return std::nullopt;
 }
 
 #endif
@@ -448,4 +364,4 @@ void createRecordsFile(const fs::path& file)
     setUpRecordsFile(file, request);
 }
 
-} // namespace store
+} // namespace upkeep

@@ -1,13 +1,14 @@
 // A descriptor of the system's, owned: closed on every path. A file the program makes for the
 // records' data is worked on through the descriptor that made it, never again through its name,
-// which someone who can write to the folder could have replaced meanwhile.
+// which someone who can write to the folder could have replaced meanwhile. (sys/ holds what the
+// program asks of a POSIX system: descriptors, accounts and groups, the mount table.)
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace store {
+namespace sys {
 
 class Fd {
 public:
@@ -30,4 +31,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace store
+} // namespace sys

@@ -4,20 +4,15 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace store {
+namespace upkeep {
 
 // The group the package makes for the office: every member can read and write the one file.
 inline constexpr std::string_view officeGroup = "kestran";
-
-// The mode of a records file the setup makes: its owner and the office's group read and write it.
-// Every file the administrator's tool makes or puts in place of one where there was none takes it.
-inline constexpr unsigned recordsFileMode = 0660;
 
 struct SetupRequest {
     // Make the folder and the file when they are missing. Without it a missing file stays
@@ -62,10 +57,4 @@ SetupReport setUpRecordsFile(const std::filesystem::path& file, const SetupReque
 // setUpRecordsFile asked to create: for tests and benchmarks that want a fresh file.
 void createRecordsFile(const std::filesystem::path& file);
 
-// The outermost mount point that the fstab lists above (or at) the folder and that the mounts
-// table does not show mounted; nothing when there is none or the fstab cannot be read.
-std::optional<std::filesystem::path> unmountedMountPoint(const std::filesystem::path& folder,
-                                                         const std::filesystem::path& fstab = "/etc/fstab",
-                                                         const std::filesystem::path& mounts = "/proc/self/mounts");
-
-} // namespace store
+} // namespace upkeep

@@ -1,0 +1,19 @@
+// The two kinds of records the administrator's tool carries out, puts back and takes in: students
+// and teachers, each with its table and the bin its deleted rows go to.
+#pragma once
+
+#include "store/Rows.h"
+#include "store/Schema.h"
+
+namespace upkeep {
+
+enum class Records { Students, Teachers };
+
+inline store::BinnedTable tableOf(Records records)
+{
+    if (records == Records::Students)
+        return {store::schema::studentTable, store::schema::studentBin, store::schema::createStudentBin};
+    return {store::schema::teacherTable, store::schema::teacherBin, store::schema::createTeacherBin};
+}
+
+} // namespace upkeep
