@@ -58,11 +58,12 @@ fs::path in(const std::string& name)
 
 void fill(const fs::path& file, int students)
 {
-    exec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(students) +
-                   ") INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, "
-                   "Duration, Address) SELECT 'Student ' || i, 'Father ' || i, 'Mother ' || i, 'Female', "
-                   "'98765' || i, 's' || i || '@school.example', 'Computer Science', '3', i || ' Long Street, "
-                   "Some Town' FROM n");
+    exec(file,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(students) +
+             ") INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, "
+             "Duration, Address) SELECT 'Student ' || i, 'Father ' || i, 'Mother ' || i, 'Female', "
+             "'98765' || i, 's' || i || '@school.example', 'Computer Science', '3', i || ' Long Street, "
+             "Some Town' FROM n");
 }
 
 // For each size: a records file, a sound backup of it (the file then changed a little, as a day's
@@ -86,8 +87,9 @@ const Fixture& fixture(int students)
     fill(f.records, students);
     api::exportCsv(f.records, api::Records::Students, f.csv);
     exec(f.records, "VACUUM INTO '" + f.backup.string() + "'");
-    exec(f.records, "UPDATE student SET Course = 'Law' WHERE ID % 100 = 0; INSERT INTO student (Name) VALUES "
-                    "('after the backup')");
+    exec(f.records,
+         "UPDATE student SET Course = 'Law' WHERE ID % 100 = 0; INSERT INTO student (Name) VALUES "
+         "('after the backup')");
     api::createRecordsFile(f.empty);
     return made.emplace(students, f).first->second;
 }
@@ -136,9 +138,8 @@ Usage run(const std::vector<std::string>& command)
 void report(benchmark::State& state, const Usage& used, const fs::path& file)
 {
     state.counters["cpu_ms"] = benchmark::Counter(used.cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["written_x_file"] =
-        benchmark::Counter(used.bytesWritten / static_cast<double>(fs::file_size(file)),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["written_x_file"] = benchmark::Counter(used.bytesWritten / static_cast<double>(fs::file_size(file)),
+                                                          benchmark::Counter::kAvgIterations);
 }
 
 // What a restore leaves beside the records file: the file as it was, under its own name.
@@ -252,8 +253,7 @@ void BM_import_shell(benchmark::State& state)
         state.PauseTiming();
         target = emptyCopy(f);
         state.ResumeTiming();
-        const Usage step =
-            run({"sqlite3", target.string(), ".import --csv --skip 1 " + f.csv.string() + " student"});
+        const Usage step = run({"sqlite3", target.string(), ".import --csv --skip 1 " + f.csv.string() + " student"});
         used.cpuSeconds += step.cpuSeconds;
         used.bytesWritten += step.bytesWritten;
     }

@@ -6,31 +6,22 @@
 // When the system ends the program, what cannot be written is kept in a file of the account's
 // own, and the next opening of the list offers it back.
 //
-// As in any grid of records, a click on a heading sorts the rows by that field (a second click
-// the other way), Ctrl+F opens a find bar at the foot of the grid that narrows the rows to those
-// holding what is typed, and the grid's context menu exports the rows as shown to a CSV file,
-// prints them or exports them to a PDF file. The current row stays with its student through all
-// of it.
+// The grid sorts, finds, exports and prints as any grid of records does (gui::RecordGrid); the
+// screen owns the rows (StudentListModel) and tells the user what became of them.
 #pragma once
 
 #include "gui/Screens.h"
-#include "gui/TablePrint.h"
 #include "students/StudentListModel.h"
 
-#include <cstddef>
 #include <memory>
 #include <vector>
-
-class QMenu;
-class QPagedPaintDevice;
-class QPrinter;
 
 namespace Ui {
 class Form7;
 }
 
 namespace gui {
-class FindBar;
+class RecordGrid;
 }
 
 class Form7 : public gui::Screen {
@@ -50,25 +41,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Each column as wide as its heading and the values of the first page and of a sample of the
-    // rest, the grid's spare width shared out among them.
-    void sizeColumns();
-    void sortBy(int column, Qt::SortOrder order);
-    void openFind();
-    void find(const QString& text);
-    void closeFind();
-    void keepOnlyCurrentSelected();
-    // After the rows were rearranged: the grid shows the current row, or makes the first row
-    // current where its student is no longer shown.
-    void keepCurrentRow(int column);
-    void exportCsv();
-    void print();
-    void exportPdf();
-    gui::Printed printList(QPagedPaintDevice& printer);
-    bool isRecordsFile(const QString& path);
-    void moveTo(int row);
-    // Takes in a cell still being typed, without moving the current row.
-    void commitEditor();
     void tellNotWritten(StudentListModel::NotWritten& outcome);
     // Asks what becomes of the changes not written yet; true when the screen may go.
     bool letGo();
@@ -77,12 +49,10 @@ private:
     // Keeps what is typed and not written where the next opening of the list finds it, and takes
     // out of there what this list took from it before.
     void keepTyped();
-    void refuseBinaryEdit(std::size_t size);
 
     std::unique_ptr<Ui::Form7> ui;
     StudentListModel* model_;
-    gui::FindBar* findBar_;
-    QMenu* menu_;
+    gui::RecordGrid* grid_;
     bool closing_ = false;
     // What this list took from the kept changes, or put there: its to replace.
     std::vector<store::KeptRow> kept_;

@@ -1,15 +1,11 @@
 #include "students/StudentListModel.h"
 
 #include "db/Names.h"
-#include "gui/MessageBox.h"
 
 #include <QBrush>
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
-#include <numeric>
 
 namespace {
 
@@ -28,30 +24,6 @@ QString shownValue(const store::Cell& cell)
     return fromStore(cell.text);
 }
 
-// The user's language's order, with digits compared by the number they spell. A machine set to
-// no language at all (the C locale) would have Qt compare code points, "Zoë" after "Zora" and
-// "Flat 10" before "Flat 9"; the order Unicode gives every language that has no rules of its own
-// stands in for it.
-QCollator listCollator()
-{
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    return collator;
-}
-
-// A value as the sort compares it.
-struct SortKey {
-    enum Kind : std::uint8_t { Number, Text, Empty };
-    Kind kind = Empty;
-    // Number: exact for every integer and real SQLite holds.
-    long double number = 0;
-    // Text: its collation key's place among the keys.
-    std::uint32_t text = 0;
-};
-
 template <class Number>
 long double parsed(std::string_view text)
 {
@@ -68,14 +40,6 @@ void StudentListModel::load()
     typed_.clear();
     unsaved_.clear();
     current_ = -1;
-    sorted_.clear();
-    sortColumn_ = -1;
-    filtered_ = false;
-    matched_.clear();
-    shown_.clear();
-    viewOf_.clear();
-    folded_.reset();
-    changedSinceFolded_.clear();
     std::optional<db::Error> failure;
     try {
         list_.open();
@@ -87,7 +51,7 @@ void StudentListModel::load()
         emit loadFailed(*failure);
 }
 
-bool StudentListModel::writeAll()
+bool StudentListModel::writeAll(Rest rest)
 {
     std::vector<int> rows;
     rows.reserve(typed_.size());
@@ -100,8 +64,8 @@ bool StudentListModel::writeAll()
         all = false;
         // Whoever chose to keep one row unsaved is not asked about the next. With nobody there to
         // ask (the program is being ended), every row is still tried, and each one that could not
-        // be written is told on standard error.
-        if (!gui::unattended())
+        // be written is told.
+        if (rest == Rest::StopAtKept)
             return false;
     }
     return all;
@@ -157,7 +121,7 @@ void StudentListModel::putBack(const std::vector<store::KeptRow>& rows)
     // The students by ID, found once for all the kept rows.
     std::map<std::pair<store::Stored, std::string>, int> byId;
     if (const auto id = list_.idField()) {
-        for (int row = 0; row < allRows(); ++row) {
+        for (int row = 0; row < rowCount(); ++row) {
             const store::Cell cell = file.cell(static_cast<std::size_t>(row), *id);
             byId.emplace(std::pair(cell.kind, std::string(cell.text)), row);
         }
@@ -213,31 +177,22 @@ void StudentListModel::putBack(const std::vector<store::KeptRow>& rows)
 void StudentListModel::setCurrentRow(int row)
 {
     const int previous = current_;
-    current_ = row >= 0 ? inFile(row) : -1;
+    current_ = row;
     if (previous == current_)
         return;
-    const auto markChanged = [this](int inFileRow) {
-        if (const int shownRow = onScreen(inFileRow); shownRow >= 0)
-            emit headerDataChanged(Qt::Vertical, shownRow, shownRow);
-    };
     if (previous >= 0) {
-        markChanged(previous);
+        emit headerDataChanged(Qt::Vertical, previous, previous);
         if (typed_.count(previous))
             writeRow(previous);
     }
     if (current_ >= 0)
-        markChanged(current_);
+        emit headerDataChanged(Qt::Vertical, current_, current_);
 }
 
 void StudentListModel::writeCurrent()
 {
     if (current_ >= 0 && typed_.count(current_))
         writeRow(current_);
-}
-
-int StudentListModel::allRows() const
-{
-    return static_cast<int>(list_.rows().rowCount());
 }
 
 QString StudentListModel::stored(int row, int column) const
@@ -247,13 +202,8 @@ QString StudentListModel::stored(int row, int column) const
 
 void StudentListModel::rowChanged(int row)
 {
-    if (folded_)
-        changedSinceFolded_.insert(row);
-    const int shownRow = onScreen(row);
-    if (shownRow < 0)
-        return;
-    emit dataChanged(index(shownRow, 0), index(shownRow, columnCount() - 1));
-    emit headerDataChanged(Qt::Vertical, shownRow, shownRow);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 bool StudentListModel::writeRow(int row)
@@ -294,8 +244,6 @@ bool StudentListModel::writeRow(int row)
             return true;
         }
 
-        unsaved_[row] = gui::failureText(*outcome.failure);
-        rowChanged(row);
         emit notWritten(outcome);
         switch (outcome.then) {
         case NotWritten::Then::Retry:
@@ -308,15 +256,15 @@ bool StudentListModel::writeRow(int row)
         case NotWritten::Then::Keep:
             break;
         }
+        unsaved_[row] = outcome.reason;
+        rowChanged(row);
         return false;
     }
 }
 
 int StudentListModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return arranged() ? static_cast<int>(shown_.size()) : allRows();
+    return parent.isValid() ? 0 : static_cast<int>(list_.rows().rowCount());
 }
 
 int StudentListModel::columnCount(const QModelIndex& parent) const
@@ -337,7 +285,7 @@ QVariant StudentListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const int row = inFile(index.row());
+    const int row = index.row();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return shown(row, index.column());
     // The typed cells of a row that could not be written stand out, with the reason.
@@ -362,7 +310,7 @@ QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, 
     if (section < 0 || section >= rowCount())
         return {};
     // The row selector marks the current row, and any row holding typed cells not saved.
-    const int row = inFile(section);
+    const int row = section;
     const auto unsaved = unsaved_.find(row);
     if (role == Qt::ToolTipRole && unsaved != unsaved_.end())
         return "Not saved: " + unsaved->second;
@@ -373,24 +321,24 @@ QVariant StudentListModel::headerData(int section, Qt::Orientation orientation, 
     return row == current_ ? rowMarks()[0] : QString();
 }
 
-QStringList StudentListModel::rowMarks()
+QStringList StudentListModel::rowMarks() const
 {
     return {QStringLiteral("▶"), QStringLiteral("!")};
 }
 
-std::optional<std::size_t> StudentListModel::binaryDataSize(const QModelIndex& index) const
+std::optional<std::size_t> StudentListModel::binaryDataSize(int row, int column) const
 {
-    if (!index.isValid())
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
         return std::nullopt;
-    const store::Cell cell =
-        list_.rows().cell(static_cast<std::size_t>(inFile(index.row())), static_cast<std::size_t>(index.column()));
+    const store::Cell cell = list_.rows().cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     return cell.kind == store::Stored::Blob ? std::optional(cell.blobSize) : std::nullopt;
 }
 
 Qt::ItemFlags StudentListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && list_.idField() != static_cast<std::size_t>(index.column()) && !binaryDataSize(index))
+    if (index.isValid() && list_.idField() != static_cast<std::size_t>(index.column()) &&
+        !binaryDataSize(index.row(), index.column()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -399,7 +347,7 @@ bool StudentListModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const int row = inFile(index.row());
+    const int row = index.row();
     const auto field = static_cast<std::size_t>(index.column());
     const QString text = value.toString();
     auto& typed = typed_[row];
@@ -413,192 +361,56 @@ bool StudentListModel::setData(const QModelIndex& index, const QVariant& value, 
     if (typed.empty()) {
         typed_.erase(row);
         if (unsaved_.erase(row))
-            emit headerDataChanged(Qt::Vertical, index.row(), index.row());
+            emit headerDataChanged(Qt::Vertical, row, row);
     }
-    if (folded_)
-        changedSinceFolded_.insert(row);
     emit dataChanged(index, index);
     return true;
 }
 
-template <class Change>
-void StudentListModel::rearrange(Change change, LayoutChangeHint hint)
+gui::SortValue StudentListModel::sortValue(int row, int column) const
 {
-    emit layoutAboutToBeChanged({}, hint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before)
-        rows.push_back(inFile(index.row()));
-    change();
-    arrangeShown();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int shownRow = onScreen(rows[static_cast<std::size_t>(i)]);
-        after << (shownRow < 0 ? QModelIndex() : index(shownRow, before[i].column()));
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, hint);
-}
-
-void StudentListModel::arrangeShown()
-{
-    shown_.clear();
-    viewOf_.clear();
-    if (!arranged())
-        return;
-    const auto rows = static_cast<std::size_t>(allRows());
-    viewOf_.assign(rows, -1);
-    shown_.reserve(filtered_ ? static_cast<std::size_t>(std::count(matched_.begin(), matched_.end(), 1)) : rows);
-    const auto take = [this](int row) {
-        if (filtered_ && !matched_[static_cast<std::size_t>(row)])
-            return;
-        viewOf_[static_cast<std::size_t>(row)] = static_cast<int>(shown_.size());
-        shown_.push_back(row);
-    };
-    if (sorted_.empty()) {
-        for (std::size_t row = 0; row < rows; ++row)
-            take(static_cast<int>(row));
-    } else {
-        for (int row : sorted_)
-            take(row);
-    }
-}
-
-void StudentListModel::sort(int column, Qt::SortOrder order)
-{
-    if (column < 0 || column >= columnCount())
-        return;
-    const auto rows = static_cast<std::size_t>(allRows());
-    const QCollator collator = listCollator();
-    std::vector<SortKey> keys(rows);
-    std::vector<QCollatorSortKey> texts;
-    texts.reserve(rows);
-    const auto asText = [&](SortKey& key, const QString& text) {
-        if (text.isEmpty())
-            return;
-        key.kind = SortKey::Text;
-        key.text = static_cast<std::uint32_t>(texts.size());
-        texts.push_back(collator.sortKey(text));
-    };
+    gui::SortValue value;
     const auto field = static_cast<std::size_t>(column);
-    for (std::size_t row = 0; row < rows; ++row) {
-        SortKey& key = keys[row];
-        if (const auto typed = typed_.find(static_cast<int>(row)); typed != typed_.end()) {
-            if (const auto cell = typed->second.find(field); cell != typed->second.end()) {
-                asText(key, cell->second);
-                continue;
+    if (const auto typed = typed_.find(row); typed != typed_.end()) {
+        if (const auto cell = typed->second.find(field); cell != typed->second.end()) {
+            if (!cell->second.isEmpty()) {
+                value.kind = gui::SortValue::Text;
+                value.text = cell->second;
             }
-        }
-        const store::Cell cell = list_.rows().cell(row, field);
-        switch (cell.kind) {
-        case store::Stored::Null:
-            break;
-        case store::Stored::Integer:
-            key.kind = SortKey::Number;
-            key.number = parsed<std::int64_t>(cell.text);
-            break;
-        case store::Stored::Real:
-            key.kind = SortKey::Number;
-            key.number = parsed<double>(cell.text);
-            break;
-        case store::Stored::Text:
-        case store::Stored::Blob:
-            asText(key, shownValue(cell));
-            break;
+            return value;
         }
     }
-
-    std::vector<int> byKey;
-    if (sorted_.empty()) {
-        byKey.resize(rows);
-        std::iota(byKey.begin(), byKey.end(), 0);
-    } else {
-        byKey = sorted_;
+    const store::Cell cell = list_.rows().cell(static_cast<std::size_t>(row), field);
+    switch (cell.kind) {
+    case store::Stored::Null:
+        break;
+    case store::Stored::Integer:
+        value.kind = gui::SortValue::Number;
+        value.number = parsed<std::int64_t>(cell.text);
+        break;
+    case store::Stored::Real:
+        value.kind = gui::SortValue::Number;
+        value.number = parsed<double>(cell.text);
+        break;
+    case store::Stored::Text:
+    case store::Stored::Blob:
+        value.text = shownValue(cell);
+        if (!value.text.isEmpty())
+            value.kind = gui::SortValue::Text;
+        break;
     }
-    const bool descending = order == Qt::DescendingOrder;
-    std::stable_sort(byKey.begin(), byKey.end(), [&](int left, int right) {
-        const SortKey& a = keys[static_cast<std::size_t>(left)];
-        const SortKey& b = keys[static_cast<std::size_t>(right)];
-        // Empty fields last, whichever way.
-        if (a.kind == SortKey::Empty || b.kind == SortKey::Empty)
-            return a.kind != SortKey::Empty && b.kind == SortKey::Empty;
-        int compared = 0;
-        if (a.kind != b.kind)
-            compared = a.kind < b.kind ? -1 : 1;
-        else if (a.kind == SortKey::Number)
-            compared = a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
-        else
-            compared = texts[a.text].compare(texts[b.text]);
-        return descending ? compared > 0 : compared < 0;
-    });
-    rearrange(
-        [&] {
-            sorted_ = std::move(byKey);
-            sortColumn_ = column;
-            sortOrder_ = order;
-        },
-        VerticalSortHint);
+    return value;
 }
 
-bool StudentListModel::holds(int row, const std::string& needle) const
+std::string_view StudentListModel::findText(int row, int column, std::string& scratch) const
 {
-    for (int column = 0; column < columnCount(); ++column) {
-        if (folded::fold(shown(row, column)).find(needle) != std::string::npos)
-            return true;
+    const auto field = static_cast<std::size_t>(column);
+    if (const auto typed = typed_.find(row); typed != typed_.end()) {
+        if (const auto cell = typed->second.find(field); cell != typed->second.end())
+            return scratch = cell->second.toStdString();
     }
-    return false;
-}
-
-void StudentListModel::find(const QString& text)
-{
-    const std::string needle = folded::fold(text);
-    if (needle.empty()) {
-        if (filtered_)
-            rearrange(
-                [this] {
-                    filtered_ = false;
-                    matched_.clear();
-                },
-                NoLayoutChangeHint);
-        return;
-    }
-    const auto rows = static_cast<std::size_t>(allRows());
-    if (!folded_) {
-        const store::StudentRows& stored = list_.rows();
-        const std::size_t fields = stored.fields().size();
-        folded_ = std::make_unique<folded::Rows>();
-        // Each value and its end; text beyond ASCII may fold a little longer.
-        folded_->reserve(rows, stored.textBytes() + stored.textBytes() / 8 + rows * fields);
-        for (std::size_t row = 0; row < rows; ++row) {
-            for (std::size_t field = 0; field < fields; ++field) {
-                const store::Cell cell = stored.cell(row, field);
-                if (cell.kind == store::Stored::Blob)
-                    folded_->addValue(shownValue(cell).toStdString());
-                else
-                    folded_->addValue(cell.text);
-            }
-            folded_->endRow();
-        }
-        for (const auto& entry : typed_)
-            changedSinceFolded_.insert(entry.first);
-    }
-    std::vector<std::uint8_t> matched(rows, 0);
-    folded_->find(needle, matched);
-    for (int row : changedSinceFolded_)
-        matched[static_cast<std::size_t>(row)] = holds(row, needle) ? 1 : 0;
-    rearrange(
-        [&] {
-            filtered_ = true;
-            matched_ = std::move(matched);
-        },
-        NoLayoutChangeHint);
-}
-
-void StudentListModel::endFind()
-{
-    folded_.reset();
-    changedSinceFolded_.clear();
-    find(QString());
+    const store::Cell cell = list_.rows().cell(static_cast<std::size_t>(row), field);
+    if (cell.kind == store::Stored::Blob)
+        return scratch = shownValue(cell).toStdString();
+    return cell.text;
 }

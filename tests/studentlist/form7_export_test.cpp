@@ -196,6 +196,26 @@ TEST_F(HandingOn, TheListPrintsAsATableWithItsHeadingsOnEveryPage)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// A printer that cannot be started (here, one that prints into a folder that is not there) is told,
+// and nothing is left behind.
+TEST_F(HandingOn, APrinterThatCannotStartIsTold)
+{
+    addStudents(3);
+    Form7* form = open();
+    const QString into = path("gone/printer.pdf");
+    gui::setPrinterAnswer([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(into);
+        return true;
+    });
+    menu(form, "Print");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(
+        boxes.boxes()[0],
+        test::box("The list could not be printed: the printer could not be started.", gui::BoxKind::Error, "Print"));
+    EXPECT_EQ(files(), QStringList());
+}
+
 TEST_F(HandingOn, ACancelledOrRefusedExportLeavesNothingBehind)
 {
     addStudents(600);

@@ -259,6 +259,21 @@ TEST_F(DailyWork, FindShowsTheRowsHoldingTheTextInAnyFieldWhateverItsCaseAndAcce
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// Rows that only the setting aside of accents can find: no other field holds the plain letters.
+TEST_F(DailyWork, FindSetsAccentsAsideWhereNothingElseCouldMatch)
+{
+    records.exec("INSERT INTO student (ID, Name, Email_id, Course) VALUES (1, 'Zoë Fernandes', 'zf@example.org', "
+                 "'BBA'), (2, 'Émile Durand', 'ed@example.org', 'BA'), (3, 'Zora Iyer', 'zi@example.org', 'BSc')");
+    Form7* form = open();
+    pressCtrlF(form);
+    find(form, "zoe");
+    EXPECT_EQ(column(form, 0), (QStringList{"1"}));
+    EXPECT_EQ(matches(form), "1 match");
+    find(form, "EMILE");
+    EXPECT_EQ(column(form, 0), (QStringList{"2"}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(DailyWork, AnEditInAFoundListIsWrittenToItsOwnStudent)
 {
     records.exec("INSERT INTO student (ID, Name, Address) VALUES (1, 'Priya', 'MG Road'), (2, 'Rohan', "

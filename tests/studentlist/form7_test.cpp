@@ -229,6 +229,26 @@ TEST_F(StudentListScreen, AChangeMadeMeanwhileElsewhereIsNeverOverwritten)
     }
 }
 
+// Each field the user typed is shown with what the file holds in that same field now, however many
+// of them someone else changed meanwhile.
+TEST_F(StudentListScreen, SeveralFieldsChangedMeanwhileAreEachShownWithTheirOwnValues)
+{
+    records.exec("INSERT INTO student (Name, Gender, Course) VALUES ('Ann', 'F', 'Art'), ('Bob', 'M', 'Law')");
+    Form7* form = open();
+    typeInCell(form, 0, 7, "Maths");
+    typeInCell(form, 0, 4, "Female");
+    typeInCell(form, 0, NameColumn, "Anne");
+    records.exec("UPDATE student SET Name = 'Ana', Course = 'History' WHERE ID = 1");
+    clickBar(form, "MoveNext");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0],
+              test::box(conflict +
+                            "\n\nThe file now holds:\nName: \"Ana\"\nGender: \"F\"\nCourse: \"History\"\n\nYou "
+                            "typed:\nName: \"Anne\"\nGender: \"Female\"\nCourse: \"Maths\"",
+                        gui::BoxKind::Error, "Record Not Saved"));
+    EXPECT_EQ(records.rows("SELECT Name, Gender, Course FROM student WHERE ID = 1"), (Rows{{"Ana", "F", "History"}}));
+}
+
 TEST_F(StudentListScreen, ARowTheFileRefusesKeepsWhatWasTypedUntilTheUserChooses)
 {
     records.exec("CREATE TRIGGER no_digits BEFORE UPDATE OF Name ON student WHEN NEW.Name GLOB '*[0-9]*' "

@@ -1,4 +1,4 @@
-#include "students/FoldedText.h"
+#include "gui/FoldedText.h"
 
 #include <algorithm>
 #include <cstring>
