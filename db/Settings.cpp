@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -110,9 +111,12 @@ struct Parse {
     bool fileSeen = false;
     int refusedLine = 0;
     std::string refusal;
+    // What could not be done inside the parser's callbacks, raised once it returns.
+    std::exception_ptr failure;
 };
 
-char* nextLine(char* str, int num, void* stream)
+// Called by inih, from its C code: nothing may leave it.
+char* nextLine(char* str, int num, void* stream) noexcept
 {
     auto& parse = *static_cast<Parse*>(stream);
     if (parse.rest.empty())
@@ -133,9 +137,8 @@ char* nextLine(char* str, int num, void* stream)
     return str;
 }
 
-int onSetting(void* user, const char* section, const char* name, const char* value)
+int takeSetting(Parse& parse, const char* section, const char* name, const char* value)
 {
-    auto& parse = *static_cast<Parse*>(user);
     auto refused = [&](std::string why) {
         if (parse.refusedLine == 0) {
             parse.refusedLine = parse.line;
@@ -167,6 +170,19 @@ int onSetting(void* user, const char* section, const char* name, const char* val
     return 1;
 }
 
+// Called by inih, from its C code: nothing may leave it (what cannot be done stops the reading, and
+// is raised once inih returns).
+int onSetting(void* user, const char* section, const char* name, const char* value) noexcept
+{
+    auto& parse = *static_cast<Parse*>(user);
+    try {
+        return takeSetting(parse, section, name, value);
+    } catch (...) {
+        parse.failure = std::current_exception();
+        return 0;
+    }
+}
+
 std::mutex& settingsMutex()
 {
     static std::mutex mutex;
@@ -186,6 +202,8 @@ Settings parseText(const std::filesystem::path& file, std::string_view text)
     parse.rest = text;
     parse.settings.from = file;
     const int firstError = ini_parse_stream(&nextLine, &parse, &onSetting, &parse);
+    if (parse.failure)
+        std::rethrow_exception(parse.failure);
     if (parse.tooLong != 0 && (firstError <= 0 || parse.tooLong <= firstError))
         refuse(file,
                "has a line longer than " + std::to_string(INI_MAX_LINE - 2) + " characters (line " +

@@ -108,8 +108,7 @@ QVariant ArrangedRows::headerData(int section, Qt::Orientation orientation, int 
     return rows_->headerData(modelRow(section), orientation, role);
 }
 
-void ArrangedRows::modelDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                                    const QList<int>& roles)
+void ArrangedRows::modelDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;

@@ -158,13 +158,17 @@ RecordGrid::RecordGrid(QWidget* screen, const Parts& parts, RecordModel* rows, N
     // A row is one line high: a value too long for its column shows its start and "…", not its
     // first word wrapped away.
     grid_->setWordWrap(false);
-    grid_->setItemDelegate(new CellEditor(grid_, [this](const QModelIndex& index) {
-        const QModelIndex inModel = shown_->mapToSource(index);
-        return rows_->binaryDataSize(inModel.row(), inModel.column());
-    }, [this](std::size_t size) { refuseBinaryEdit(size); }));
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, rows_, [this](const QModelIndex& current) {
-        rows_->setCurrentRow(current.isValid() ? shown_->modelRow(current.row()) : -1);
-    });
+    grid_->setItemDelegate(new CellEditor(
+        grid_,
+        [this](const QModelIndex& index) {
+            const QModelIndex inModel = shown_->mapToSource(index);
+            return rows_->binaryDataSize(inModel.row(), inModel.column());
+        },
+        [this](std::size_t size) { refuseBinaryEdit(size); }));
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, rows_,
+            [this](const QModelIndex& current) {
+                rows_->setCurrentRow(current.isValid() ? shown_->modelRow(current.row()) : -1);
+            });
     connect(bar_, &DataControl::moveFirst, this, [this] { moveTo(0); });
     connect(bar_, &DataControl::movePrevious, this, [this] { moveTo(grid_->currentIndex().row() - 1); });
     connect(bar_, &DataControl::moveNext, this, [this] { moveTo(grid_->currentIndex().row() + 1); });
@@ -323,8 +327,7 @@ void RecordGrid::moveTo(int row)
     if (rows == 0)
         return;
     const QModelIndex current = grid_->currentIndex();
-    grid_->setCurrentIndex(
-        shown_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
+    grid_->setCurrentIndex(shown_->index(std::clamp(row, 0, rows - 1), current.isValid() ? current.column() : 0));
 }
 
 void RecordGrid::keepCurrentRow(int column)
@@ -403,16 +406,16 @@ bool RecordGrid::isRecordsFile(const QString& path)
     std::error_code error;
     if (!std::filesystem::equivalent(QFile::encodeName(path).toStdString(), store::recordsFilePath(), error))
         return false;
-    msgBox("The list cannot be saved over the records file " + path + ". Choose another name.",
-                BoxKind::Warning, "Export");
+    msgBox("The list cannot be saved over the records file " + path + ". Choose another name.", BoxKind::Warning,
+           "Export");
     return true;
 }
 
 void RecordGrid::exportCsv()
 {
     commitEditor();
-    const QString path = askSaveFile(screen_, tr("Export to CSV"), names_.fileName + ".csv",
-                                          tr("CSV files (*.csv)"), QStringLiteral("csv"));
+    const QString path = askSaveFile(screen_, tr("Export to CSV"), names_.fileName + ".csv", tr("CSV files (*.csv)"),
+                                     QStringLiteral("csv"));
     if (path.isEmpty() || isRecordsFile(path))
         return;
     const int rows = shown_->rowCount();
@@ -436,10 +439,10 @@ void RecordGrid::exportCsv()
         writer.commit();
     } catch (const std::exception& error) {
         msgBox("The list could not be exported to " + path +
-                        ". Check that the folder exists and can be "
-                        "written to, and that the disk has room.\n\nDetails: " +
-                        QString::fromUtf8(error.what()),
-                    BoxKind::Error, "Export");
+                   ". Check that the folder exists and can be "
+                   "written to, and that the disk has room.\n\nDetails: " +
+                   QString::fromUtf8(error.what()),
+               BoxKind::Error, "Export");
     }
 }
 
@@ -473,8 +476,8 @@ void RecordGrid::print()
 void RecordGrid::exportPdf()
 {
     commitEditor();
-    const QString path = askSaveFile(screen_, tr("Export to PDF"), names_.fileName + ".pdf",
-                                          tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
+    const QString path = askSaveFile(screen_, tr("Export to PDF"), names_.fileName + ".pdf", tr("PDF files (*.pdf)"),
+                                     QStringLiteral("pdf"));
     if (path.isEmpty() || isRecordsFile(path))
         return;
     QString details;
@@ -504,10 +507,10 @@ void RecordGrid::exportPdf()
         details = QString::fromUtf8(error.what());
     }
     msgBox("The list could not be exported to " + path +
-                    ". Check that the folder exists and can be "
-                    "written to, and that the disk has room.\n\nDetails: " +
-                    details,
-                BoxKind::Error, "Export");
+               ". Check that the folder exists and can be "
+               "written to, and that the disk has room.\n\nDetails: " +
+               details,
+           BoxKind::Error, "Export");
 }
 
 void RecordGrid::commitEditor()
@@ -534,8 +537,8 @@ void RecordGrid::stopWork()
 void RecordGrid::refuseBinaryEdit(std::size_t size)
 {
     msgBox(QStringLiteral("This field holds binary data (%1 bytes), not text, and cannot be changed in the list.")
-                    .arg(size),
-                BoxKind::Warning, "Cannot Edit");
+               .arg(size),
+           BoxKind::Warning, "Cannot Edit");
 }
 
 } // namespace gui

@@ -198,7 +198,7 @@ const char* nameOf(int signal)
     }
 }
 
-void onCrash(int signal, siginfo_t* info, void*)
+void onCrash(int signal, siginfo_t* info, void*) noexcept
 {
     put("kestran: the program stopped on a fatal error: ");
     put(nameOf(signal));

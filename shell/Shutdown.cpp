@@ -25,7 +25,7 @@ namespace {
 // reads it and does the rest, where anything may be called.
 int wakeUp[2] = {-1, -1};
 
-extern "C" void onSignal(int number)
+extern "C" void onSignal(int number) noexcept
 {
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(number);

@@ -156,7 +156,8 @@ struct CsvParser::State {
 CsvParser::CsvParser() : state_(std::make_unique<State>())
 {
     csv_init(&state_->parser, CSV_STRICT | CSV_STRICT_FINI);
-    csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
+    // No character is space to be trimmed: unquoted fields keep their spaces.
+    csv_set_space_func(&state_->parser, [](unsigned char) noexcept { return 0; });
     csv_set_blk_size(&state_->parser, 1 << 16);
 }
 

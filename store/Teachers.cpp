@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 
 #include <array>
+#include <string_view>
 
 namespace store {
 
@@ -18,10 +19,14 @@ void registerTeacher(const NewTeacher& teacher)
     addRow(schema::teacherTable, schema::teacherFields, values);
 }
 
+// The teacher table as the deletion's statement has always spelled it: a file without it names it
+// so in its description.
+constexpr std::string_view deletedFrom = "teacher";
+
 bool deleteTeacher(std::int64_t id)
 {
     const db::ActionName action("delete teacher");
-    return deleteById({"teacher", schema::teacherBin, schema::createTeacherBin}, id) > 0;
+    return deleteById({deletedFrom, schema::teacherBin, schema::createTeacherBin}, id) > 0;
 }
 
 } // namespace store

@@ -60,6 +60,10 @@ std::string verdictOn(const fs::path& file, bool followLinks = true, bool threeT
     }
 }
 
+// How many names beside the records file a restore tries for the file as it was (one a second
+// is taken; more would mean something keeps making them).
+constexpr int namesTried = 100;
+
 // The n-th name, free or not, under which a restore keeps the records file as it was.
 fs::path asideName(const fs::path& file, int n)
 {
@@ -89,7 +93,7 @@ struct Aside {
 // lock.
 Aside keepCopy(const fs::path& file, db::Connection& locked)
 {
-    for (int n = 1; n < 100; ++n) {
+    for (int n = 1; n < namesTried; ++n) {
         const fs::path name = asideName(file, n);
         if (fs::exists(fs::symlink_status(name)))
             continue;
@@ -266,7 +270,7 @@ fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile
     // at every moment; on a file system without hard links it is renamed.
     fs::path aside;
     bool linked = false;
-    for (int n = 1; n < 100 && aside.empty(); ++n) {
+    for (int n = 1; n < namesTried && aside.empty(); ++n) {
         const fs::path name = asideName(file, n);
         if (::link(file.c_str(), name.c_str()) == 0) {
             aside = name;

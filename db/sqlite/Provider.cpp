@@ -218,12 +218,13 @@ private:
         // The source is read under its own busy handler; a source that another connection of
         // this process is writing answers at once, and is tried again a while.
         constexpr int tries = 100;
+        constexpr int napMs = 50;
         int rc = SQLITE_OK;
         for (int attempt = 0; attempt < tries; ++attempt) {
             rc = sqlite3_backup_step(backup_, pages);
             if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
                 break;
-            sqlite3_sleep(50);
+            sqlite3_sleep(napMs);
         }
         if (rc != SQLITE_OK && rc != SQLITE_DONE)
             throw Error(sqlite3_errstr(rc), rc);

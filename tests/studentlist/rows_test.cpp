@@ -55,10 +55,7 @@ protected:
         model.load();
         ASSERT_TRUE(model.isOpen());
     }
-    void type(int row, int column, const QString& text)
-    {
-        ASSERT_TRUE(model.setData(model.index(row, column), text));
-    }
+    void type(int row, int column, const QString& text) { ASSERT_TRUE(model.setData(model.index(row, column), text)); }
     // The first column of the rows as shown.
     static QStringList ids(const gui::ArrangedRows& shown)
     {
