@@ -1,5 +1,6 @@
 #include "gui/DesignScale.h"
 
+#include "gui/Log.h"
 #include "gui/Picture.h"
 #include "gui/Screens.h"
 
@@ -17,9 +18,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -132,8 +133,6 @@ public:
                                       least.height() == most.height() ? least.height() : -1});
             }
         }
-        across_ = scrollBar(Qt::Horizontal, "ScreenScrollAcross", tr("Screen, across"));
-        down_ = scrollBar(Qt::Vertical, "ScreenScrollDown", tr("Screen, up and down"));
         screen->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
             if (now && now != screen_ && screen_->isAncestorOf(now))
@@ -151,8 +150,11 @@ public:
         // another font dpi they are converted back, and the design's scale then decides.
         const double fontFactor = scale * designDpi / screen_->logicalDpiY();
         const bool rescaled = scale != scale_;
-        const bool restyled = !fitted_ || rescaled || fontFactor != fontFactor_;
+        // As built, the screen is as drawn: at its own size nothing is to be done.
+        const bool restyled = rescaled || fontFactor != fontFactor_;
         scale_ = scale;
+        qCDebug(lcUi, "%s laid out for %dx%d at %.4f%s", qPrintable(screen_->objectName()), window.width(),
+                window.height(), scale, restyled ? ", fonts and sizes again" : "");
         placeScrollBars();
         place();
         if (restyled) {
@@ -173,22 +175,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != screen_)
+        if (watched != screen_) {
+            // The window is about to be painted: without a window manager nothing maximized it,
+            // and it is painted at the size it came up with.
+            if (event->type() == QEvent::Expose && screen_->isVisible() && screen_->size() != window_)
+                fit(screen_->size());
             return false;
+        }
         switch (event->type()) {
         case QEvent::Resize:
             // The size a window is shown at first is the restored one; the window manager's
-            // maximized size follows at once, and the screen was laid out for that beforehand.
+            // maximized size follows before it is painted, and the screen was laid out for that
+            // beforehand.
             if (screen_->isVisible() && screen_->size() != window_)
                 fit(screen_->size());
             break;
         case QEvent::Show:
-            // Without a window manager nothing maximizes the window: it keeps the size it came
-            // up with.
-            QTimer::singleShot(0, this, [this] {
-                if (screen_->size() != window_)
-                    fit(screen_->size());
-            });
+            if (QWindow* window = screen_->windowHandle(); window && window != watchedWindow_) {
+                window->installEventFilter(this);
+                watchedWindow_ = window;
+            }
             break;
         case QEvent::ScreenChangeInternal:
             fit(screen_->size());
@@ -238,9 +244,9 @@ private:
     QScrollBar* wheelBar(const QWheelEvent* wheel) const
     {
         const bool sideways = std::abs(wheel->angleDelta().x()) > std::abs(wheel->angleDelta().y());
-        if (!down_->isHidden() && !sideways)
+        if (scrolls() && !down_->isHidden() && !sideways)
             return down_;
-        if (!across_->isHidden())
+        if (scrolls() && !across_->isHidden())
             return across_;
         return nullptr;
     }
@@ -350,6 +356,14 @@ private:
     void placeScrollBars()
     {
         const QSize extent(at(canvas_.right() + 1), at(canvas_.bottom() + 1));
+        view_ = window_;
+        if (!across_ && extent.width() <= window_.width() && extent.height() <= window_.height())
+            return;
+        // Made when first needed: most screens never scroll.
+        if (!across_) {
+            across_ = scrollBar(Qt::Horizontal, "ScreenScrollAcross", tr("Screen, across"));
+            down_ = scrollBar(Qt::Vertical, "ScreenScrollDown", tr("Screen, up and down"));
+        }
         const int thick = screen_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, across_);
         QSize view = window_;
         bool across = false;
@@ -375,7 +389,7 @@ private:
 
     void place()
     {
-        const QPoint offset(across_->value(), down_->value());
+        const QPoint offset = across_ ? QPoint(across_->value(), down_->value()) : QPoint();
         for (const Control& control : controls_) {
             if (control.widget)
                 control.widget->setGeometry(scaled(control.design).translated(-offset));
@@ -385,7 +399,7 @@ private:
     // Scrolls so that the design control holding that widget shows whole, as far as it fits.
     void showWhole(QWidget* widget)
     {
-        if (across_->isHidden() && down_->isHidden())
+        if (!scrolls())
             return;
         while (widget->parentWidget() != screen_)
             widget = widget->parentWidget();
@@ -412,8 +426,11 @@ private:
     // The controls whose font was set here, beside their design's sheets, with the sheet each had.
     std::vector<Control> shrunk_;
     QRect canvas_{QPoint(0, 0), designSize};
-    QScrollBar* across_;
-    QScrollBar* down_;
+    bool scrolls() const { return across_ && (!across_->isHidden() || !down_->isHidden()); }
+
+    QScrollBar* across_ = nullptr;
+    QScrollBar* down_ = nullptr;
+    QPointer<QWindow> watchedWindow_;
     QSize window_;
     QSize view_;
     double scale_ = 1.0;
