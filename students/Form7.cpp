@@ -184,6 +184,7 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     connect(ui->Adodc1, &gui::DataControl::moveNext, this, [this] { moveTo(ui->DataGrid1->currentIndex().row() + 1); });
     connect(ui->Adodc1, &gui::DataControl::moveLast, this, [this] { moveTo(model_->rowCount() - 1); });
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(this, &gui::Screen::designScaled, this, &Form7::sizeColumns);
 
     // A click on a heading sorts by its field. It does not select the column, as a table view
     // otherwise does, because that would move the current row to the top of the page.
