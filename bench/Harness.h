@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,9 +34,18 @@ inline void quietRaiseNotes()
         });
 }
 
-// Qt's offscreen platform with one screen of 1552x880 pixels at 96 dpi (a 1600x900 desktop less
-// the taskbar and the title bar): a maximized window there fills what the designs fill. Before
-// the QApplication.
+// The screen the benchmarks run on: 1552x880 pixels (a 1600x900 desktop less the taskbar and the
+// title bar), where a maximized window fills what the designs fill; KESTRAN_BENCH_SCREEN=WxH
+// gives another (1366x744, where the designs are shown scaled).
+inline QSize usersScreen()
+{
+    const QStringList size = qEnvironmentVariable("KESTRAN_BENCH_SCREEN").split(QLatin1Char('x'));
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        return {size[0].toInt(), size[1].toInt()};
+    return {1552, 880};
+}
+
+// Qt's offscreen platform with one screen of that size at 96 dpi. Before the QApplication.
 inline void useUsersScreen()
 {
     static QTemporaryDir dir;
@@ -42,8 +53,11 @@ inline void useUsersScreen()
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the screen's settings");
-    file.write(R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0, "width": 1552,
-                  "height": 880, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.write(QStringLiteral(R"({"windowFrameMargins": false, "screens": [{"name": "bench", "x": 0, "y": 0,
+                  "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(usersScreen().width())
+                   .arg(usersScreen().height())
+                   .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
 }

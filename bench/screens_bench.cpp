@@ -1,5 +1,6 @@
-// Every screen's opening, from gui::show until the whole window is painted at 1552x880, against a
-// bare QWidget of the same size that only paints the same picture, already scaled to its box:
+// Every screen's opening, from gui::show until the whole window is painted at 1552x880 (or on the
+// screen KESTRAN_BENCH_SCREEN names, where the designs are shown scaled), against a bare QWidget
+// of the same size that only paints the same picture, already scaled to its box:
 //   open/<screen>   the screen opened again, its picture in the cache (what a user sees from the
 //                   second opening on);
 //   first/<screen>  the screen opened with the picture cache emptied first (decoding and scaling);
@@ -34,7 +35,8 @@
 
 namespace {
 
-constexpr QSize windowSize(1552, 880);
+// Maximized on the benchmarks' screen.
+const QSize windowSize = bench::usersScreen();
 
 struct ScreenCase {
     gui::ScreenId id;
@@ -106,8 +108,8 @@ void untilPainted(QWidget* window, PaintWatch& watch)
     for (int turn = 0; turn < 1000 && !watch.painted; ++turn)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!watch.painted)
-        std::fprintf(stderr, "%s was never painted at 1552x880 (it is %dx%d)\n", qPrintable(window->windowTitle()),
-                     window->width(), window->height());
+        std::fprintf(stderr, "%s was never painted at %dx%d (it is %dx%d)\n", qPrintable(window->windowTitle()),
+                     windowSize.width(), windowSize.height(), window->width(), window->height());
 }
 
 void settle()

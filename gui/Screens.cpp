@@ -1,5 +1,6 @@
 #include "gui/Screens.h"
 
+#include "gui/DesignScale.h"
 #include "gui/Fonts.h"
 #include "gui/Log.h"
 
@@ -91,6 +92,7 @@ Screen* show(ScreenId id)
         Screen* window = slot.factory();
         slot.window = window;
         applyFontSizes(window);
+        fitDesign(window);
         // Enter presses the focused button, as desktop users expect; no button is a default
         // button, so Enter in an entry box presses nothing.
         for (QPushButton* button : window->findChildren<QPushButton*>())

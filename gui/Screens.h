@@ -29,6 +29,12 @@ public:
     // the screen stays: the desktop session is about to end and may take the program with it.
     virtual void writePending() {}
 
+signals:
+    // The design was laid out again at another scale (gui/DesignScale.h): the window changed
+    // size, or moved to a display of another scale. What a screen sized to its controls'
+    // sizes or fonts, it sizes again.
+    void designScaled();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -56,6 +56,7 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
             [](const db::Error& error) { gui::reportStoreFailure(error); });
     connect(model_, &StudentListModel::notWritten, this, &Form7::tellNotWritten, Qt::DirectConnection);
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(this, &gui::Screen::designScaled, grid_, &gui::RecordGrid::sizeColumns);
 }
 
 Form7::~Form7() = default;

@@ -77,7 +77,6 @@ QTableView* listGrid()
 
 constexpr auto F = Outcome::Fails;
 constexpr auto S = Outcome::Succeeds;
-constexpr auto E = Outcome::Either;
 
 //                 missing  read-only  locked  disk full  corrupt  no table  no field
 const Action actions[] = {

@@ -2,6 +2,7 @@
 // Enter on the focused button, each entry named by its label for a screen reader, and message
 // boxes wide enough for their titles.
 #include "ScreenTest.h"
+#include "TextFit.h"
 
 #include "db/DataSource.h"
 #include "db/Error.h"
@@ -105,52 +106,15 @@ TEST_P(EveryScreen, ScalesItsPictureOnceAndKeepsItForTheNextOpening)
     EXPECT_EQ(picture->shownPixmap().cacheKey(), first.cacheKey()) << "scaled again";
 }
 
-// The pixels of a label's text that fall outside its box: the text drawn as the label draws it,
-// on a canvas three times the box's size with the box in its middle, without clipping.
-struct Spill {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool any() const { return left || top || right || bottom; }
-};
-
-Spill spillOf(const QLabel* label)
-{
-    const QSize box = label->size();
-    QImage canvas(box * 3, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setFont(label->font());
-        painter.setPen(Qt::black);
-        const QRect inside(QPoint(box.width(), box.height()), box);
-        painter.drawText(label->contentsRect().translated(inside.topLeft()), int(label->alignment()) | Qt::TextDontClip,
-                         label->text());
-    }
-    Spill spill;
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
-        for (int x = 0; x < canvas.width(); ++x) {
-            if (qAlpha(line[x]) < 128)
-                continue;
-            spill.left = std::max(spill.left, box.width() - x);
-            spill.top = std::max(spill.top, box.height() - y);
-            spill.right = std::max(spill.right, x - 2 * box.width() + 1);
-            spill.bottom = std::max(spill.bottom, y - 2 * box.height() + 1);
-        }
-    }
-    return spill;
-}
-
-TEST_P(EveryScreen, ShowsEveryLabelsTextWholeInItsBox)
+TEST_P(EveryScreen, ShowsEveryTextWholeInItsBox)
 {
     gui::Screen* screen = openScreen();
-    screen->grab(); // polished: each label has the font of its style sheet
-    for (const QLabel* label : screen->findChildren<QLabel*>()) {
-        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(screen))
+    screen->grab(); // polished: each control has the font of its style sheet
+    for (const QWidget* control : screen->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(screen))
             continue;
-        const Spill spill = spillOf(label);
-        EXPECT_FALSE(spill.any()) << label->objectName().toStdString() << " \"" << label->text().toStdString()
-                                  << "\" runs out of its box by " << spill.left << " left, " << spill.top << " top, "
-                                  << spill.right << " right, " << spill.bottom << " bottom pixels";
+        const std::string runsOut = test::whatRunsOut(control);
+        EXPECT_TRUE(runsOut.empty()) << control->objectName().toStdString() << " " << runsOut;
     }
 }
 

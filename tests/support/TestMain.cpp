@@ -20,9 +20,31 @@ __asan_default_options() // NOLINT(bugprone-reserved-identifier): the runtime lo
     return "intercept_tls_get_addr=0";
 }
 
+namespace {
+
+// Qt's offscreen platform with one screen of 1552x880 pixels and no window frame: a 1600x900
+// desktop less the taskbar and the title bar, where a maximized screen shows its design at the
+// size it was drawn. Tests of other windows resize the screen's window.
+void useUsersScreen(const QTemporaryDir& dir)
+{
+    const QString config = dir.filePath("screen.json");
+    QFile file(config);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    file.write(R"({"windowFrameMargins": false, "screens": [{"name": "desk", "x": 0, "y": 0, "width": 1552,
+                  "height": 880, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir platform;
+    useUsersScreen(platform);
     // What the program keeps for the account between runs goes to a folder of the tests' own.
     const QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
