@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -225,7 +226,9 @@ double importPeakMb(const char* self, const Fixture& f)
 
 const char* self = nullptr;
 
-void BM_import(benchmark::State& state)
+// Imports the students into a fresh empty records file in each iteration, the copying of that
+// file not timed.
+void importRuns(benchmark::State& state, const std::function<Usage(const Fixture&, const fs::path&)>& import)
 {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
     Usage used;
@@ -234,30 +237,29 @@ void BM_import(benchmark::State& state)
         state.PauseTiming();
         target = emptyCopy(f);
         state.ResumeTiming();
-        const Usage before = selfUsage();
-        api::importCsv(target, api::Records::Students, f.csv);
-        const Usage after = selfUsage();
-        used.cpuSeconds += after.cpuSeconds - before.cpuSeconds;
-        used.bytesWritten += after.bytesWritten - before.bytesWritten;
-    }
-    report(state, used, target);
-    state.counters["peak_mb"] = importPeakMb(self, f);
-}
-
-void BM_import_shell(benchmark::State& state)
-{
-    const Fixture& f = fixture(static_cast<int>(state.range(0)));
-    Usage used;
-    fs::path target;
-    for (auto _ : state) {
-        state.PauseTiming();
-        target = emptyCopy(f);
-        state.ResumeTiming();
-        const Usage step = run({"sqlite3", target.string(), ".import --csv --skip 1 " + f.csv.string() + " student"});
+        const Usage step = import(f, target);
         used.cpuSeconds += step.cpuSeconds;
         used.bytesWritten += step.bytesWritten;
     }
     report(state, used, target);
+}
+
+void BM_import(benchmark::State& state)
+{
+    importRuns(state, [](const Fixture& f, const fs::path& target) {
+        const Usage before = selfUsage();
+        api::importCsv(target, api::Records::Students, f.csv);
+        const Usage after = selfUsage();
+        return Usage{after.cpuSeconds - before.cpuSeconds, after.bytesWritten - before.bytesWritten};
+    });
+    state.counters["peak_mb"] = importPeakMb(self, fixture(static_cast<int>(state.range(0))));
+}
+
+void BM_import_shell(benchmark::State& state)
+{
+    importRuns(state, [](const Fixture& f, const fs::path& target) {
+        return run({"sqlite3", target.string(), ".import --csv --skip 1 " + f.csv.string() + " student"});
+    });
 }
 
 BENCHMARK(BM_restore)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

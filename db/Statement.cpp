@@ -62,19 +62,6 @@ Value Statement::column(int index) const
     return result_->column(index);
 }
 
-std::optional<std::string_view> Statement::columnText(int index) const
-{
-    const ColumnValue value = result_->view(index);
-    switch (value.kind) {
-    case Stored::Null:
-        return std::nullopt;
-    case Stored::Text:
-        return value.text;
-    default:
-        throw Error(ErrorKind::Misuse, "the value is not text");
-    }
-}
-
 ColumnValue Statement::view(int index) const
 {
     return result_->view(index);

@@ -6,7 +6,6 @@
 #include "db/Value.h"
 
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,8 +42,6 @@ public:
     int columnCount() const;
     std::string columnName(int index) const;
     Value column(int index) const;
-    // The value as text without a copy, valid until the next step; nothing for NULL.
-    std::optional<std::string_view> columnText(int index) const;
     // The value as it is held, without a copy, valid until the next step.
     ColumnValue view(int index) const;
     // Every value of the current row at once: for reading a whole table, where a call for each of

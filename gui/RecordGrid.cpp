@@ -411,6 +411,14 @@ bool RecordGrid::isRecordsFile(const QString& path)
     return true;
 }
 
+void RecordGrid::tellNotExported(const QString& path, const QString& details)
+{
+    msgBox(
+        "The list could not be exported to " + path +
+            ". Check that the folder exists and can be written to, and that the disk has room.\n\nDetails: " + details,
+        BoxKind::Error, "Export");
+}
+
 void RecordGrid::exportCsv()
 {
     commitEditor();
@@ -438,11 +446,7 @@ void RecordGrid::exportCsv()
         }
         writer.commit();
     } catch (const std::exception& error) {
-        msgBox("The list could not be exported to " + path +
-                   ". Check that the folder exists and can be "
-                   "written to, and that the disk has room.\n\nDetails: " +
-                   QString::fromUtf8(error.what()),
-               BoxKind::Error, "Export");
+        tellNotExported(path, QString::fromUtf8(error.what()));
     }
 }
 
@@ -506,11 +510,7 @@ void RecordGrid::exportPdf()
     } catch (const std::exception& error) {
         details = QString::fromUtf8(error.what());
     }
-    msgBox("The list could not be exported to " + path +
-               ". Check that the folder exists and can be "
-               "written to, and that the disk has room.\n\nDetails: " +
-               details,
-           BoxKind::Error, "Export");
+    tellNotExported(path, details);
 }
 
 void RecordGrid::commitEditor()

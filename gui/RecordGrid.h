@@ -73,6 +73,7 @@ private:
     void exportPdf();
     Printed printList(QPagedPaintDevice& printer);
     bool isRecordsFile(const QString& path);
+    void tellNotExported(const QString& path, const QString& details);
     void refuseBinaryEdit(std::size_t size);
 
     QWidget* screen_;

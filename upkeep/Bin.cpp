@@ -16,14 +16,6 @@ namespace {
 
 namespace schema = store::schema;
 
-// A records file that must be there: the tool never makes one by mistake.
-void openExisting(db::Connection& connection, const fs::path& file)
-{
-    if (!fs::is_regular_file(file))
-        throw std::runtime_error(file.string() + ": no records file there");
-    connection.OpenFile(file);
-}
-
 bool has(const std::vector<std::string>& names, std::string_view name)
 {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return db::sameName(n, name); });

@@ -5,6 +5,12 @@
 #include "store/Rows.h"
 #include "store/Schema.h"
 
+#include <filesystem>
+
+namespace db {
+class Connection;
+}
+
 namespace upkeep {
 
 enum class Records { Students, Teachers };
@@ -15,5 +21,8 @@ inline store::BinnedTable tableOf(Records records)
         return {store::schema::studentTable, store::schema::studentBin, store::schema::createStudentBin};
     return {store::schema::teacherTable, store::schema::teacherBin, store::schema::createTeacherBin};
 }
+
+// Opens a records file that must be there: the tool never makes one by mistake.
+void openExisting(db::Connection& connection, const std::filesystem::path& file);
 
 } // namespace upkeep

@@ -22,14 +22,6 @@ namespace upkeep {
 
 namespace {
 
-// A records file that must be there: the tool never makes one by mistake.
-void openExisting(db::Connection& connection, const fs::path& file)
-{
-    if (!fs::is_regular_file(file))
-        throw std::runtime_error(file.string() + ": no records file there");
-    connection.OpenFile(file);
-}
-
 std::string quotedList(const std::vector<std::string>& names)
 {
     std::string list;

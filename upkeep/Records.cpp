@@ -1,0 +1,16 @@
+#include "upkeep/Records.h"
+
+#include "db/Connection.h"
+
+#include <stdexcept>
+
+namespace upkeep {
+
+void openExisting(db::Connection& connection, const std::filesystem::path& file)
+{
+    if (!std::filesystem::is_regular_file(file))
+        throw std::runtime_error(file.string() + ": no records file there");
+    connection.OpenFile(file);
+}
+
+} // namespace upkeep
