@@ -66,9 +66,12 @@ void makeTables(const fs::path& file, bool newFile, SetupReport& report)
             db::Statement(db.get(), "PRAGMA journal_mode=DELETE").run();
         db::Statement(db.get(), "BEGIN").run();
         try {
-            // The bins too: a file made before there were bins is brought up to date, no row touched.
-            for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher,
-                                            schema::createStudentBin, schema::createTeacherBin})
+            // The bins and the look-up's indexes too: a file made before there were any is brought up
+            // to date, no row touched.
+            for (std::string_view create :
+                 {schema::createUsers, schema::createStudent, schema::createTeacher, schema::createStudentBin,
+                  schema::createTeacherBin, schema::createStudentNameKey, schema::createStudentMobileKey,
+                  schema::createTeacherNameKey, schema::createTeacherContactKey})
                 db::Statement(db.get(), create).run();
             db::Statement(db.get(), "COMMIT").run();
         } catch (...) {
