@@ -31,6 +31,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,23 @@ constexpr std::int64_t updatedId = 1;
 const std::string loginUser = "user0";
 const std::string resetUser = "user1";
 
+// Students in the file: 1 000 unless KESTRAN_BENCH_STUDENTS says otherwise (100 000 for a school
+// that has kept its records for years).
+int studentCount()
+{
+    const char* asked = std::getenv("KESTRAN_BENCH_STUDENTS");
+    return asked && *asked ? std::stoi(asked) : 1000;
+}
+
+// A mobile number of ten digits no other student or teacher in the file has: a first digit for
+// who holds it (9 the students already there, 8 those admitted, 7 the teachers), then the count.
+std::string mobileNumber(char first, long long count)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%c%09lld", first, count % 1000000000);
+    return number;
+}
+
 // One records file in a folder of its own, holding an office's worth of rows.
 struct Records {
     QTemporaryDir root;
@@ -102,9 +120,13 @@ struct Records {
                            "INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, "
                            "Duration, Address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                            -1, &insert, nullptr);
-        for (int i = 0; i < 1000; ++i) {
+        // Each a student of their own, so that admission asks about none of them.
+        for (int i = 0, count = studentCount(); i < count; ++i) {
+            std::array<std::string, 9> values = student;
+            values[0] += " " + std::to_string(i);
+            values[4] = mobileNumber('9', i);
             for (int v = 0; v < 9; ++v)
-                sqlite3_bind_text(insert, v + 1, student[v].c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, v + 1, values[v].c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
@@ -289,11 +311,16 @@ const std::vector<Action>& actions()
     static const std::vector<Action> all{
         {"admission", gui::ScreenId::Form5, "Command1", Kind::Insert, Action::NoHash, "Success",
          [](gui::Screen* s, long long) {
+             // A student not there yet, across repetitions too: one already there is asked about.
+             static long long admitted = 0;
+             std::array<std::string, 9> values = student;
+             values[0] += " new " + std::to_string(++admitted);
+             values[4] = mobileNumber('8', admitted);
              const std::array<const char*, 8> entries{"Text1", "Text2", "Text3", "Text4",
                                                       "Text5", "Text6", "Text7", "Text8"};
-             const std::array<int, 8> values{0, 1, 2, 4, 5, 6, 7, 8};
+             const std::array<int, 8> fields{0, 1, 2, 4, 5, 6, 7, 8};
              for (std::size_t i = 0; i < entries.size(); ++i)
-                 enter(s, entries[i], QString::fromStdString(student[values[i]]));
+                 enter(s, entries[i], QString::fromStdString(values[fields[i]]));
              s->findChild<QComboBox*>("Combo1")->setCurrentIndex(0);
          }},
         {"update", gui::ScreenId::Form6, "Command1", Kind::Update, Action::NoHash,
@@ -310,10 +337,14 @@ const std::vector<Action>& actions()
          }},
         {"registration", gui::ScreenId::Form8, "Command1", Kind::Insert, Action::NoHash, "Success",
          [](gui::Screen* s, long long) {
+             static long long registered = 0;
+             std::array<std::string, 7> values = teacher;
+             values[0] += " " + std::to_string(++registered);
+             values[2] = mobileNumber('7', registered);
              const std::array<const char*, 6> entries{"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"};
-             const std::array<int, 6> values{0, 2, 3, 4, 5, 6};
+             const std::array<int, 6> fields{0, 2, 3, 4, 5, 6};
              for (std::size_t i = 0; i < entries.size(); ++i)
-                 enter(s, entries[i], QString::fromStdString(teacher[values[i]]));
+                 enter(s, entries[i], QString::fromStdString(values[fields[i]]));
              s->findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
          }},
         {"teacher_deletion", gui::ScreenId::Form10, "Command1", Kind::Delete, Action::NoHash, "success",
@@ -408,7 +439,8 @@ void clickToBox(benchmark::State& state, const Action& action, Press press)
             timing->PauseTiming();
             timing = nullptr;
         }
-        if (shown.size() != 1 || shown.front() != action.box) {
+        // Admission and registration say the new row's ID on a line beneath.
+        if (shown.size() != 1 || shown.front().section(u'\n', 0, 0) != action.box) {
             const QString boxes = shown.empty() ? QString("none") : QStringList(shown.begin(), shown.end()).join(" | ");
             state.SkipWithError(("unexpected boxes: " + boxes).toStdString().c_str());
             break;

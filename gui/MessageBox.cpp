@@ -102,6 +102,10 @@ QPushButton* addButton(QMessageBox& box, BoxChoice choice)
         return worded(QMessageBox::tr("&Put Back"), QMessageBox::AcceptRole);
     case BoxChoice::NotNow:
         return worded(QMessageBox::tr("&Not Now"), QMessageBox::RejectRole);
+    case BoxChoice::Yes:
+        return box.addButton(QMessageBox::Yes);
+    case BoxChoice::No:
+        return box.addButton(QMessageBox::No);
     }
     return box.addButton(QMessageBox::Ok);
 }
@@ -203,7 +207,8 @@ BoxChoice showWindow(const BoxQuestion& question)
     QList<QPushButton*> buttons;
     for (BoxChoice choice : question.choices)
         buttons << addButton(box, choice);
-    box.setDefaultButton(buttons.first());
+    const qsizetype no = question.choices.indexOf(BoxChoice::No);
+    box.setDefaultButton(buttons.at(no < 0 ? 0 : no));
     box.setEscapeButton(buttons.last());
 
     windowsOpen() << &box;

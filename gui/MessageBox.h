@@ -31,6 +31,10 @@ enum class BoxChoice {
     Stay,
     PutBack,
     NotNow,
+    // A question whose Yes does what the user may not want (saves a second record of one person):
+    // No is the default, so that Enter or a key held down answers it with nothing done.
+    Yes,
+    No,
 };
 
 // A box without a title of its own shows the application title. The answer is the choice the

@@ -9,24 +9,51 @@
 #include "store/Schema.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace store {
 
-void addRow(std::string_view table, std::span<const std::string_view> fields,
-            std::span<const std::string* const> values)
+std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::string_view> fields,
+                                   std::span<const std::string* const> values,
+                                   const std::function<bool(db::Connection&)>& mayAdd)
 {
     if (fields.size() != values.size())
         throw db::Error(db::ErrorKind::Misuse, "a value is needed for each field");
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
+    connection.BeginTrans();
+    if (!mayAdd(connection)) {
+        connection.RollbackTrans();
+        connection.Close();
+        return std::nullopt;
+    }
     db::Recordset rows;
     rows.Open(db::TableRows{std::string(table), {}}, connection, db::adOpenKeyset, db::adLockOptimistic);
     rows.AddNew();
     for (std::size_t i = 0; i < fields.size(); ++i)
         rows.Fields().Item(fields[i]).Value = *values[i];
     rows.Update();
+    const std::optional<std::int64_t> id = rows.rowid();
     rows.Close();
+    connection.CommitTrans();
     connection.Close();
+    return id;
+}
+
+db::Value nameToMatch(const std::string& name)
+{
+    if (name.find_first_not_of(' ') == std::string::npos)
+        return std::monostate{};
+    return name;
+}
+
+db::Value numberToMatch(const std::string& number)
+{
+    std::string digits;
+    std::copy_if(number.begin(), number.end(), std::back_inserter(digits), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.size() < 5 || digits.find_first_not_of(digits.front()) == std::string::npos)
+        return std::monostate{};
+    return number;
 }
 
 std::int64_t deleteById(const BinnedTable& table, std::int64_t id)

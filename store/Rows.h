@@ -3,16 +3,36 @@
 // it when it returns.
 #pragma once
 
+#include "db/Value.h"
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+namespace db {
+class Connection;
+}
+
 namespace store {
 
-// Adds a row to the table with each field set to the value at the same position, as typed.
-void addRow(std::string_view table, std::span<const std::string_view> fields,
-            std::span<const std::string* const> values);
+// Adds a row to the table with each field set to the value at the same position, as typed, in
+// one write transaction after `mayAdd`, which looks at the file on the same connection first and
+// says whether to add it. Returns the new row's ID, or nothing when mayAdd said no (nothing is
+// added then). Nothing can be written between the look and the row: a second copy of the program
+// doing the same waits for this one and then sees its row.
+std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::string_view> fields,
+                                   std::span<const std::string* const> values,
+                                   const std::function<bool(db::Connection&)>& mayAdd);
+
+// A name or number as the look-up for a person already on the records takes it, or nothing (NULL,
+// which matches no row) where it would take different people for one: a name of spaces only; a
+// number with fewer than five digits, or one digit over and over ("0", "NA", "9999999999"),
+// typed for want of the person's own.
+db::Value nameToMatch(const std::string& name);
+db::Value numberToMatch(const std::string& number);
 
 // A table and the bin its deleted rows go to, with the statement that makes the bin.
 struct BinnedTable {

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Names.h"
+#include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
@@ -32,14 +33,29 @@ bool isStudentField(std::string_view field)
 
 } // namespace
 
-void admitStudent(const NewStudent& student)
+Admission admitStudent(const NewStudent& student, const std::vector<std::int64_t>& accepted)
 {
     const db::ActionName action("admit student");
     // In the order of schema::studentFields.
     const std::array<const std::string*, schema::studentFields.size()> values{
         &student.name,    &student.fatherName, &student.motherName, &student.gender, &student.mobileNo,
         &student.emailId, &student.course,     &student.duration,   &student.address};
-    addRow(schema::studentTable, schema::studentFields, values);
+    Admission admission;
+    admission.id = addRow(schema::studentTable, schema::studentFields, values, [&](db::Connection& connection) {
+        db::Recordset found;
+        found.Open(schema::findLikelyStudents, connection, db::adOpenStatic, db::adLockReadOnly,
+                   {nameToMatch(student.name), student.fatherName, numberToMatch(student.mobileNo)});
+        for (; !found.Eof(); found.MoveNext()) {
+            const db::FieldList& row = found.Fields();
+            const auto id = std::get<std::int64_t>(row.Item("ID").Value);
+            if (std::find(accepted.begin(), accepted.end(), id) == accepted.end())
+                admission.likelyDuplicates.push_back({id, db::toText(row.Item("Name").Value),
+                                                      db::toText(row.Item("Father_name").Value),
+                                                      db::toText(row.Item("Mobile_no").Value)});
+        }
+        return admission.likelyDuplicates.empty();
+    });
+    return admission;
 }
 
 void updateStudentField(std::int64_t id, std::string_view field, const std::string& value,

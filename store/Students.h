@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -24,9 +26,29 @@ struct NewStudent {
     std::string address;
 };
 
-// Adds the student as a new row; the file gives it its ID. Nothing looks for an existing row, so
-// admitting the same student twice gives two rows.
-void admitStudent(const NewStudent& student);
+// A student already on the records whom a new one may be.
+struct StudentMatch {
+    std::int64_t id = 0;
+    std::string name;
+    std::string fatherName;
+    std::string mobileNo;
+};
+
+// What an admission came to: the new row's ID, or the students already there whom the new one
+// may be (and nothing added).
+struct Admission {
+    std::optional<std::int64_t> id;
+    std::vector<StudentMatch> likelyDuplicates;
+};
+
+// Adds the student as a new row, with the ID the file gives it, unless a student is already there
+// with the same name and father's name (spaces and letter case aside) or the same mobile number
+// (spaces and hyphens aside), other than those in `accepted`: the ones the user has been shown and
+// has said to admit the new student beside. A number with fewer than five digits, or one digit
+// over and over, is taken for a stand-in for a number the office did not have, and matches
+// nothing; so does a name of spaces only. The look-up and the new row are one write transaction,
+// so that the same student admitted at the same moment on another computer is found, not missed.
+Admission admitStudent(const NewStudent& student, const std::vector<std::int64_t>& accepted = {});
 
 // Sets one field, named as the user typed it (whatever its letter case), of the student with
 // that ID. A name the table has no field for fails with the file's "no such column" description;

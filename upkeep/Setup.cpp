@@ -52,9 +52,12 @@ void makeTables(const fs::path& file, bool newFile, SetupReport& report)
         // holds on a shared network drive).
         connection.OpenFile(file, {newFile ? db::Access::Create : db::Access::ReadWrite, false});
         db::Transaction transaction(connection, db::TransactionKind::Deferred);
-        // The bins too: a file made before there were bins is brought up to date, no row touched.
-        for (std::string_view create : {schema::createUsers, schema::createStudent, schema::createTeacher,
-                                        schema::createStudentBin, schema::createTeacherBin})
+        // The bins and the look-up's indexes too: a file made before there were any is brought up
+        // to date, no row touched.
+        for (std::string_view create :
+             {schema::createUsers, schema::createStudent, schema::createTeacher, schema::createStudentBin,
+              schema::createTeacherBin, schema::createStudentNameKey, schema::createStudentMobileKey,
+              schema::createTeacherNameKey, schema::createTeacherContactKey})
             db::Statement(connection, create).run();
         transaction.commit();
     } catch (const db::Error& error) {

@@ -18,6 +18,7 @@
 #include "store/Students.h"
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -27,9 +28,12 @@
 
 namespace {
 
+// A student of its own: its name and its mobile number are no other's, so admission never takes it
+// for one already there.
 store::NewStudent studentNamed(const std::string& name)
 {
-    return {name, "father", "mother", "Female", "0123456789", name + "@school", "BSc", "3", "Street 1"};
+    const std::string mobile = std::to_string(std::hash<std::string>{}(name));
+    return {name, "father", "mother", "Female", mobile, name + "@school", "BSc", "3", "Street 1"};
 }
 
 // The ID the file gave a student this copy admitted; its names are its own. Read through the

@@ -180,12 +180,13 @@ const Action actions[] = {
      }},
     // The list holds the file open from before the fault. A file moved away refuses the writes
     // of a connection that had it open; the page limit of a full disk only binds connections
-    // opened after it; the damaged pages the edit needs are still in that connection's cache.
+    // opened after it. The damaged table pages are still in that connection's cache, but a new
+    // name also goes into the index of names, which the list never read: the damage is found.
     {"WriteBackListEdit",
      "student",
      "Name",
      "",
-     {F, F, F, S, S, F, F},
+     {F, F, F, S, F, F, F},
      [] {
          gui::show(ScreenId::Form7);
          QTableView* grid = listGrid();
@@ -277,6 +278,13 @@ protected:
             records.exec(std::string("DROP TABLE ") + action.table);
             return undoBy(restore);
         case Fault::MissingField:
+            // A file without the field has no index on it either (and SQLite drops no field an
+            // index uses).
+            for (const std::vector<std::string>& index :
+                 records.rows(std::string("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                          "AND tbl_name = '") +
+                              action.table + "'"))
+                records.exec("DROP INDEX " + index[0]);
             records.exec(std::string("ALTER TABLE ") + action.table + " DROP COLUMN " + action.field);
             return undoBy(restore);
         }
@@ -301,7 +309,8 @@ protected:
                 records.rows(action.writtenQuery) == test::Rows{{action.written}};
         if (action.successPrompt.isEmpty())
             return true;
-        return !boxes.boxes().empty() && boxes.boxes().back().prompt == action.successPrompt;
+        // A new row's ID follows its "Success" on a line of its own.
+        return !boxes.boxes().empty() && boxes.boxes().back().prompt.section(u'\n', 0, 0) == action.successPrompt;
     }
 };
 
@@ -352,7 +361,7 @@ TEST_P(FaultTable, TheUserIsToldAndNothingIsLeftOpenOrHalfWritten)
             }
             EXPECT_TRUE(named) << "the detail line is not the file's description: " << detail.toStdString();
             for (const test::Box& box : boxes.boxes()) {
-                EXPECT_NE(box.prompt, action.successPrompt) << "a success box after a failure";
+                EXPECT_NE(box.prompt.section(u'\n', 0, 0), action.successPrompt) << "a success box after a failure";
             }
             EXPECT_EQ(fs::exists(file) ? test::fileBytes(file) : "", before) << "the file changed";
             if (action.writtenQuery) {

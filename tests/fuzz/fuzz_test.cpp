@@ -572,6 +572,8 @@ protected:
         std::vector<const char*> emptied;
         // Teacher registration also clears the gender; admission keeps it.
         bool clearsGender;
+        // The success box for the new row's ID.
+        Box (*saved)(std::int64_t id);
     };
     static inline const Registration admission{
         ScreenId::Form5,
@@ -580,7 +582,8 @@ protected:
         // Full name, mobile number, e-mail, course and address.
         {0, 4, 5, 6, 8},
         {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"},
-        false};
+        false,
+        &test::savedStudent};
     static inline const Registration teacherRegistration{
         ScreenId::Form8,
         &Records::teachers,
@@ -588,14 +591,21 @@ protected:
         // Gender and experience may be left empty.
         {0, 2, 3, 4, 6},
         {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"},
-        true};
+        true,
+        &test::savedTeacher};
 
     void registerRow(const Registration& registration)
     {
         gui::Screen* screen = open(registration.screen);
         const Row values = fillAll(screen, registration.entries);
         SCOPED_TRACE(context_);
+        // Hostile texts may well repeat a name or number already there: that is asked about first,
+        // and Yes saves the row all the same.
+        boxes.answer = [](const Box& box) {
+            return box.title == "Possible Duplicate" ? gui::BoxChoice::Yes : box.choices.last();
+        };
         press(screen, "Command1");
+        boxes.answer = nullptr;
         const Records after = read();
         std::vector<Table Records::*> others{&Records::users, &Records::students, &Records::teachers};
         std::erase(others, registration.table);
@@ -606,8 +616,14 @@ protected:
             expectUnchanged(after, {registration.table});
             return;
         }
-        expectBox(test::saved);
         expectOneRowAdded(now_.*registration.table, after.*registration.table, values);
+        const Changes changes = compare(now_.*registration.table, after.*registration.table);
+        ASSERT_FALSE(boxes.boxes().empty());
+        for (std::size_t i = 0; i + 1 < boxes.boxes().size(); ++i)
+            EXPECT_EQ(boxes.boxes()[i].title, "Possible Duplicate") << testing::PrintToString(boxes.boxes());
+        if (!changes.added.empty()) {
+            EXPECT_EQ(boxes.boxes().back(), registration.saved(changes.added[0]));
+        }
         expectEmptied(screen, registration.emptied);
         if (registration.clearsGender) {
             EXPECT_EQ(test::control<QComboBox>(screen, "Combo1")->currentIndex(), -1);

@@ -125,6 +125,23 @@ TEST(Setup, AddsTablesMissingFromAnExistingFile)
     EXPECT_EQ(records.rows("SELECT * FROM users"), (Rows{{"ann", "h"}}));
 }
 
+// The look-up for a student or teacher already on the records goes through indexes: a new file
+// has them, and an older file gets them, its rows as they were.
+TEST(Setup, GivesNewAndOlderFilesTheIndexesOfTheLookUpForOnesAlreadyThere)
+{
+    const char* const indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
+    const Rows all{{"student_mobile_key"}, {"student_name_key"}, {"teacher_contact_key"}, {"teacher_name_key"}};
+    test::TempRecords records;
+    EXPECT_EQ(records.rows(indexes), all);
+
+    records.exec("DROP INDEX student_mobile_key; DROP INDEX student_name_key; DROP INDEX teacher_contact_key; "
+                 "DROP INDEX teacher_name_key; INSERT INTO student (Name, Mobile_no) VALUES ('Asha', '98765 43210')");
+    upkeep::setUpRecordsFile(records.file());
+    EXPECT_EQ(records.rows(indexes), all);
+    EXPECT_EQ(records.rows("SELECT Name, Mobile_no FROM student"), (Rows{{"Asha", "98765 43210"}}));
+    EXPECT_EQ(records.rows("PRAGMA integrity_check"), (Rows{{"ok"}}));
+}
+
 TEST(Setup, UserNamesMatchWhateverTheirCaseAndDeletedIdsAreNotGivenAgain)
 {
     test::TempRecords records;

@@ -1,16 +1,29 @@
-// The student admission screen: the required entries, the row it adds exactly as typed, the
-// order of closing and telling, store failures, and "Back".
+// The student admission screen: the required entries, the row it adds exactly as typed and the ID
+// it says, the question before a likely duplicate, the order of closing and telling, store
+// failures, and "Back".
 #include "StudentScreens.h"
 
 #include "db/Connection.h"
+#include "store/Schema.h"
+#include "store/Students.h"
 #include "students/Form5.h"
 #include "upkeep/Setup.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -111,11 +124,11 @@ TEST_F(Admission, EachOfTheFiveRequiredEntriesLeftEmptyGetsTheWarningAndAddsNoth
     EXPECT_TRUE(students().empty());
 }
 
-TEST_F(Admission, AddsOneRowWithTheNineEntriesThenEmptiesTheBoxesButKeepsTheGender)
+TEST_F(Admission, AddsOneRowWithTheNineEntriesSaysItsIdThenEmptiesTheBoxesButKeepsTheGender)
 {
     fill(complete);
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{test::saved}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::savedStudent(1)}));
     EXPECT_EQ(boxes.boxes().at(0).openConnections, 0) << "the connection is closed before the box";
     EXPECT_EQ(students(), (Rows{row("1", complete)}));
     EXPECT_EQ(entries(), QStringList(8, QString()));
@@ -124,14 +137,202 @@ TEST_F(Admission, AddsOneRowWithTheNineEntriesThenEmptiesTheBoxesButKeepsTheGend
     test::click(form, "Command1");
     EXPECT_EQ(boxes.boxes().back(), test::allFields) << "the emptied boxes are missing again";
 
-    // Only the required ones, no gender: the other four get empty text, not nothing.
+    // Only the required ones, no gender: the other four get empty text, not nothing. The ID is the
+    // file's, never reused after a deletion.
+    records.exec("DELETE FROM student");
     const Entries required{"Bilal", "", "", -1, "222", "b@x", "Law", "", "Agra"};
     fill(required);
+    boxes.clear();
     test::click(form, "Command1");
-    fill(required);
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::savedStudent(2)}));
+    EXPECT_EQ(students(), (Rows{row("2", required)}));
+}
+
+// A student already there: Asha Rao, daughter of Ravi Rao, on 98765 43210; and two whose mobile
+// numbers stand in for one the office did not have.
+class LikelyDuplicate : public Admission {
+protected:
+    void SetUp() override
+    {
+        Admission::SetUp();
+        records.exec("INSERT INTO student (ID, Name, Father_name, Mobile_no) VALUES "
+                     "(7, 'Asha Rao', 'Ravi Rao', '98765 43210'), (8, 'Old One', 'X', '0'), "
+                     "(9, 'Old Two', 'Y', '99999-99999')");
+    }
+    static Entries someone(QString name, QString father, QString mobile)
+    {
+        return {std::move(name), std::move(father), "", 1, std::move(mobile), "new@x", "Art", "", "Pune"};
+    }
+    QList<test::Box> questions() const
+    {
+        QList<test::Box> found;
+        for (const test::Box& box : boxes.boxes())
+            if (box.title == "Possible Duplicate")
+                found << box;
+        return found;
+    }
+};
+
+const QString askedAboutAsha =
+    "A student with the same name and father's name, or the same mobile number, is already on the records:\n"
+    "\nStudent ID: 7, Asha Rao, father's name Ravi Rao, mobile number 98765 43210"
+    "\n\nSave this student as well? No saves nothing and leaves what you typed.";
+
+TEST_F(LikelyDuplicate, SameNameAndFathersNameOrSameMobileAsksNamingTheStudentAndNoSavesNothing)
+{
+    struct Case {
+        Entries entries;
+        bool asked;
+    } cases[] = {
+        {someone("Asha Rao", "Ravi Rao", "11111 22222"), true},
+        {someone("  ASHA  rao ", "ravirao", "11111 22222"), true},
+        {someone("Nita Sen", "Raj Sen", "9876543210"), true},
+        {someone("Nita Sen", "Raj Sen", "98765-43210"), true},
+        {someone("Asha Rao", "Ravi", "11111 22222"), false},
+        {someone("Asha Rao", "", "11111 22222"), false},
+        {someone("Asha", "Ravi Rao", "11111 22222"), false},
+        {someone("Nita Sen", "Raj Sen", "98765 43219"), false},
+        // What an office types for want of a number matches nothing.
+        {someone("Nita Sen", "Raj Sen", "0"), false},
+        {someone("Nita Sen", "Raj Sen", "9999999999"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries.name.toStdString() + " / " + c.entries.father.toStdString() + " / " +
+                     c.entries.mobile.toStdString());
+        const Rows before = students();
+        fill(c.entries);
+        boxes.clear();
+        test::click(form, "Command1");
+        if (!c.asked) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].prompt.section(u'\n', 0, 0), "Success");
+            EXPECT_EQ(students().size(), before.size() + 1);
+            records.exec("DELETE FROM student WHERE ID > 9");
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u) << "No: nothing follows the question";
+        const test::Box& question = boxes.boxes()[0];
+        EXPECT_EQ(question, box(askedAboutAsha, BoxKind::Warning, "Possible Duplicate"));
+        EXPECT_EQ(question.choices, (QList<gui::BoxChoice>{gui::BoxChoice::Yes, gui::BoxChoice::No}));
+        EXPECT_EQ(question.openConnections, 0) << "nothing held open while the user decides";
+        EXPECT_EQ(students(), before);
+        EXPECT_EQ(entries(), typed(c.entries));
+        EXPECT_EQ(combo()->currentText(), "Female");
+    }
+}
+
+TEST_F(LikelyDuplicate, YesSavesTheStudentAllTheSame)
+{
+    records.exec("INSERT INTO student (ID, Name, Father_name, Mobile_no) VALUES (20, 'asha rao', 'ravi rao', '1')");
+    boxes.answer = [](const test::Box& box) { return box.choices.first(); };
+    fill(someone("Asha Rao", "Ravi Rao", "98765 43210"));
     test::click(form, "Command1");
-    EXPECT_EQ(students(), (Rows{row("1", complete), row("2", required), row("3", required)}))
-        << "the same details twice are two rows";
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0],
+              box("Students with the same name and father's name, or the same mobile number, are already on the "
+                  "records:\n"
+                  "\nStudent ID: 7, Asha Rao, father's name Ravi Rao, mobile number 98765 43210"
+                  "\nStudent ID: 20, asha rao, father's name ravi rao, mobile number 1"
+                  "\n\nSave this student as well? No saves nothing and leaves what you typed.",
+                  BoxKind::Warning, "Possible Duplicate"));
+    EXPECT_EQ(boxes.boxes()[1], test::savedStudent(21));
+    EXPECT_EQ(records.rows("SELECT Name, Mobile_no FROM student WHERE ID = 21"), (Rows{{"Asha Rao", "98765 43210"}}));
+    EXPECT_EQ(entries(), QStringList(8, QString()));
+}
+
+// The same student admitted on another computer while the question is open: the new match is
+// asked about in turn, never passed over.
+TEST_F(LikelyDuplicate, OneAdmittedElsewhereWhileTheQuestionIsOpenIsAskedAboutInTurn)
+{
+    boxes.onBox = [this](const test::Box& box) {
+        if (box.title == "Possible Duplicate" && questions().size() == 1)
+            records.exec("INSERT INTO student (ID, Name, Father_name, Mobile_no) VALUES (30, 'Asha Rao', 'Ravi Rao', "
+                         "'98765 43210')");
+    };
+    boxes.answer = [](const test::Box& box) { return box.choices.first(); };
+    fill(someone("Asha Rao", "Ravi Rao", "98765 43210"));
+    test::click(form, "Command1");
+    ASSERT_EQ(questions().size(), 2);
+    EXPECT_TRUE(questions()[0].prompt.contains("Student ID: 7,"));
+    EXPECT_FALSE(questions()[1].prompt.contains("Student ID: 7,")) << "asked once is enough";
+    EXPECT_TRUE(questions()[1].prompt.contains("Student ID: 30,"));
+    EXPECT_EQ(boxes.boxes().back(), test::savedStudent(31));
+}
+
+// Two copies of the program admitting the same student at the same moment: the look-up and the row
+// are one write transaction, so the second finds the first's row and adds nothing.
+TEST_F(LikelyDuplicate, TwoCopiesAdmittingTheSameStudentAtOnceAddOneRow)
+{
+    for (int round = 0; round < 30; ++round) {
+        const store::NewStudent student{"Twin " + std::to_string(round), "Same", "", "", "", "t@x", "Art", "", "Goa"};
+        std::latch start(2);
+        std::array<store::Admission, 2> outcomes;
+        auto admit = [&](std::size_t copy) {
+            start.arrive_and_wait();
+            outcomes[copy] = store::admitStudent(student);
+        };
+        std::thread other(admit, 1);
+        admit(0);
+        other.join();
+        EXPECT_EQ(records.rows("SELECT count(*) FROM student WHERE Name = '" + student.name + "'"), (Rows{{"1"}}))
+            << "round " << round;
+        EXPECT_NE(outcomes[0].id.has_value(), outcomes[1].id.has_value());
+    }
+}
+
+// Names and numbers are found through the indexes the setup makes, not by reading every student.
+TEST_F(LikelyDuplicate, TheLookUpUsesTheIndexes)
+{
+    std::string plan;
+    for (const std::vector<std::string>& step :
+         records.rows("EXPLAIN QUERY PLAN " + std::string(store::schema::findLikelyStudents)))
+        plan += step.back() + "\n";
+    EXPECT_NE(plan.find("USING INDEX student_name_key"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("USING INDEX student_mobile_key"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+}
+
+// The question as the user sees it: No is the default, so Enter saves nothing, nor does Escape; Yes
+// is chosen by its key, and the success box says the ID.
+TEST_F(LikelyDuplicate, TheRealQuestionAnswersEnterWithNoAndItsYesKeyWithYes)
+{
+    const gui::BoxHandler recorder = gui::setBoxHandler(gui::BoxHandler());
+    QStringList seen;
+    std::vector<int> keys{Qt::Key_Return, Qt::Key_Escape, Qt::Key_Y, Qt::Key_Return};
+    // A key that picks a button clicks it a moment later: each box gets one key.
+    QPointer<QMessageBox> answered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible() || shown == answered)
+            return;
+        answered = shown;
+        if (keys.empty()) {
+            ADD_FAILURE() << "a box more than expected: " << shown->text().toStdString();
+            shown->reject();
+            return;
+        }
+        seen << shown->windowTitle() + ": " + shown->text();
+        if (shown->windowTitle() == "Possible Duplicate") {
+            EXPECT_EQ(static_cast<QAbstractButton*>(shown->defaultButton()), shown->button(QMessageBox::No));
+        }
+        QTest::keyClick(shown, static_cast<Qt::Key>(keys.front()));
+        keys.erase(keys.begin());
+    });
+    poll.start(10);
+    fill(someone("Asha Rao", "Ravi Rao", "11111 22222"));
+    for (const char* key : {"Enter", "Escape"}) {
+        test::click(form, "Command1");
+        EXPECT_EQ(students().size(), 3u) << key << ": nothing saved";
+        EXPECT_EQ(entries(), typed(someone("Asha Rao", "Ravi Rao", "11111 22222"))) << key;
+    }
+    test::click(form, "Command1");
+    gui::setBoxHandler(recorder);
+    EXPECT_EQ(seen,
+              (QStringList{"Possible Duplicate: " + askedAboutAsha, "Possible Duplicate: " + askedAboutAsha,
+                           "Possible Duplicate: " + askedAboutAsha, "Record Saved: Success\nStudent ID: 10"}));
+    EXPECT_EQ(students().size(), 4u);
+    EXPECT_EQ(entries(), QStringList(8, QString()));
 }
 
 TEST_F(Admission, StoresEveryEntryAsTypedSpacesAndHostileTextIncluded)
@@ -147,7 +348,7 @@ TEST_F(Admission, StoresEveryEntryAsTypedSpacesAndHostileTextIncluded)
                           "  "};
     fill(asTyped);
     test::click(form, "Command1");
-    EXPECT_EQ(boxes.boxes(), (std::vector{test::saved}));
+    EXPECT_EQ(boxes.boxes(), (std::vector{test::savedStudent(1)}));
     EXPECT_EQ(students(), (Rows{row("1", asTyped)}));
 }
 

@@ -16,8 +16,8 @@ namespace test {
 void PrintTo(const Box& box, std::ostream* out)
 {
     static const char* kinds[] = {"information", "warning", "error", "none"};
-    static const char* choices[] = {"ok",         "retry", "discard",  "cancel", "save",
-                                    "throw away", "stay",  "put back", "not now"};
+    static const char* choices[] = {"ok",   "retry",    "discard", "cancel", "save", "throw away",
+                                    "stay", "put back", "not now", "yes",    "no"};
     *out << '"' << box.prompt.toStdString() << "\" / \"" << box.title.toStdString() << "\" ("
          << kinds[static_cast<int>(box.kind)] << ", " << box.openConnections << " open";
     for (gui::BoxChoice choice : box.choices)

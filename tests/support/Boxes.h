@@ -7,6 +7,8 @@
 
 #include <QGuiApplication>
 
+#include <cstdint>
+
 namespace test {
 
 inline const Box loginAccepted = box("Login successful!", gui::BoxKind::Information, "Success");
@@ -14,6 +16,15 @@ inline const Box loginRefused = box("Invalid username or password.", gui::BoxKin
 inline const Box loginEmpty = box("Please enter both username and password.", gui::BoxKind::Warning, "Input Required");
 // Sign-up, admission and teacher registration.
 inline const Box saved = box("Success", gui::BoxKind::Information, "Record Saved");
+// Admission's and teacher registration's: "Success", and the new row's ID on the line beneath.
+inline Box savedStudent(std::int64_t id)
+{
+    return box("Success\nStudent ID: " + QString::number(id), gui::BoxKind::Information, "Record Saved");
+}
+inline Box savedTeacher(std::int64_t id)
+{
+    return box("Success\nTeacher ID: " + QString::number(id), gui::BoxKind::Information, "Record Saved");
+}
 inline const Box allFields = box("All fields must be filled", gui::BoxKind::Warning, "Input Required");
 inline const Box nameTaken =
     box("That user name is already taken; choose another.", gui::BoxKind::Warning, "Input Required");

@@ -1,19 +1,25 @@
-// The teacher registration screen: what it takes as required, what it writes, what it clears,
-// and how a records file that refuses the row is reported.
+// The teacher registration screen: what it takes as required, what it writes and the ID it says,
+// the question before a likely duplicate, what it clears, and how a records file that refuses the
+// row is reported.
 #include "Boxes.h"
 #include "ScreenTest.h"
 
 #include "db/Connection.h"
 #include "gui/Screens.h"
+#include "store/Schema.h"
+#include "store/Teachers.h"
 #include "teachers/Form8.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,7 +132,7 @@ TEST_F(Registration, SavesTheRowThenEmptiesTheScreen)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::savedTeacher(1)});
     EXPECT_EQ(boxes.boxes().front().openConnections, 0) << "the connection is closed before the box";
     EXPECT_EQ(records.rows(kSelectTeachers),
               (Rows{{"Asha Rao", "Female", "9876543210", "asha@school.in", "Physics", "12 years", "4 Lake Road"}}));
@@ -150,7 +156,7 @@ TEST_F(Registration, GenderAndExperienceMayBeLeftEmptyAndAreStoredAsEmptyText)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::savedTeacher(1)});
     EXPECT_EQ(records.rows("SELECT Gender, Experience, typeof(Gender), typeof(Experience) FROM Teacher"),
               (Rows{{"", "", "text", "text"}}));
 }
@@ -164,23 +170,105 @@ TEST_F(Registration, KeepsSpacesAndQuotesAsTyped)
 
     test::click(form, "Command1");
 
-    EXPECT_EQ(boxes.boxes(), std::vector{test::saved});
+    EXPECT_EQ(boxes.boxes(), std::vector{test::savedTeacher(1)});
     EXPECT_EQ(records.rows("SELECT Name, Gender, Field, Address FROM Teacher"),
               (Rows{{"  D'Souza, \"Ann\"  ", "Male", "x'); DROP TABLE Teacher; --", "   "}}));
 }
 
-TEST_F(Registration, TheSameTeacherTwiceGivesTwoRows)
-{
-    Form8* form = open();
-    for (int save = 0; save < 2; ++save) {
-        fill(form);
-        test::click(form, "Command1");
+// A teacher already there, Asha Rao on 98765 43210, and one whose number stands in for one the
+// office did not have.
+class LikelyDuplicateTeacher : public Registration {
+protected:
+    void SetUp() override
+    {
+        records.exec("INSERT INTO Teacher (ID, Name, Contact_no) VALUES (7, 'Asha Rao', '98765 43210'), "
+                     "(8, 'Old One', '0')");
     }
-    EXPECT_EQ(boxes.boxes().size(), 2u);
-    const Rows rows = records.rows("SELECT ID, Name FROM Teacher ORDER BY ID");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_NE(rows[0][0], rows[1][0]);
-    EXPECT_EQ(rows[0][1], rows[1][1]);
+};
+
+const QString askedAboutAsha = "A teacher with the same name or the same mobile number is already on the records:\n"
+                               "\nTeacher ID: 7, Asha Rao, mobile number 98765 43210"
+                               "\n\nSave this teacher as well? No saves nothing and leaves what you typed.";
+
+TEST_F(LikelyDuplicateTeacher, SameNameOrSameMobileAsksNamingTheTeacherAndNoSavesNothing)
+{
+    struct Case {
+        QString name, mobile;
+        bool asked;
+    } cases[] = {
+        {"Asha Rao", "11111 22222", true}, {" asha  RAO", "11111 22222", true},     {"Nita Sen", "9876543210", true},
+        {"Nita Sen", "98765-43210", true}, {"Asha Rao Iyer", "11111 22222", false}, {"Nita Sen", "98765 43219", false},
+        {"Nita Sen", "0", false},
+    };
+    Form8* form = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.mobile.toStdString());
+        fill(form, c.name);
+        test::type(form, "Text2", c.mobile);
+        boxes.clear();
+        test::click(form, "Command1");
+        if (!c.asked) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].prompt.section(u'\n', 0, 0), "Success");
+            EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"3"}}));
+            records.exec("DELETE FROM Teacher WHERE ID > 8");
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes().size(), 1u) << "No: nothing follows the question";
+        EXPECT_EQ(boxes.boxes()[0], box(askedAboutAsha, gui::BoxKind::Warning, "Possible Duplicate"));
+        EXPECT_EQ(boxes.boxes()[0].choices, (QList<gui::BoxChoice>{gui::BoxChoice::Yes, gui::BoxChoice::No}));
+        EXPECT_EQ(boxes.boxes()[0].openConnections, 0) << "nothing held open while the user decides";
+        EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher"), (Rows{{"2"}}));
+        EXPECT_EQ(text(form, "Text1"), c.name);
+        EXPECT_EQ(text(form, "Text2"), c.mobile);
+        EXPECT_EQ(gender(form)->currentText(), "Female");
+    }
+}
+
+TEST_F(LikelyDuplicateTeacher, YesSavesTheTeacherAllTheSameAndSaysItsId)
+{
+    boxes.answer = [](const test::Box& box) { return box.choices.first(); };
+    Form8* form = open();
+    fill(form);
+    test::type(form, "Text2", "98765 43210");
+    test::click(form, "Command1");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0], box(askedAboutAsha, gui::BoxKind::Warning, "Possible Duplicate"));
+    EXPECT_EQ(boxes.boxes()[1], test::savedTeacher(9));
+    EXPECT_EQ(records.rows("SELECT ID, Name FROM Teacher ORDER BY ID"),
+              (Rows{{"7", "Asha Rao"}, {"8", "Old One"}, {"9", "Asha Rao"}}));
+    EXPECT_EQ(text(form, "Text1"), "");
+}
+
+// Two copies registering the same teacher at once: one row, the other copy told of it.
+TEST_F(LikelyDuplicateTeacher, TwoCopiesRegisteringTheSameTeacherAtOnceAddOneRow)
+{
+    for (int round = 0; round < 30; ++round) {
+        const store::NewTeacher teacher{"Twin " + std::to_string(round), "", "", "t@x", "Art", "", "Goa"};
+        std::latch start(2);
+        std::array<store::Registration, 2> outcomes;
+        auto registerOne = [&](std::size_t copy) {
+            start.arrive_and_wait();
+            outcomes[copy] = store::registerTeacher(teacher);
+        };
+        std::thread other(registerOne, 1);
+        registerOne(0);
+        other.join();
+        EXPECT_EQ(records.rows("SELECT count(*) FROM Teacher WHERE Name = '" + teacher.name + "'"), (Rows{{"1"}}))
+            << "round " << round;
+        EXPECT_NE(outcomes[0].id.has_value(), outcomes[1].id.has_value());
+    }
+}
+
+TEST_F(LikelyDuplicateTeacher, TheLookUpUsesTheIndexes)
+{
+    std::string plan;
+    for (const std::vector<std::string>& step :
+         records.rows("EXPLAIN QUERY PLAN " + std::string(store::schema::findLikelyTeachers)))
+        plan += step.back() + "\n";
+    EXPECT_NE(plan.find("USING INDEX teacher_name_key"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("USING INDEX teacher_contact_key"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
 }
 
 TEST_F(Registration, BackUnloadsItAndTheNextVisitStartsAfresh)
