@@ -42,6 +42,9 @@ namespace gui {
 
 namespace {
 
+constexpr const char* checkFolderAndDisk =
+    "Check that the folder exists and can be written to, and that the disk has room.";
+
 // Qt's cell editor holds 32767 characters: a longer cell, only opened, would come back cut and
 // be written so. Cells here are as long as the entry screens let them be. A cell of binary data
 // is not edited at all, and the user who tries is told why.
@@ -413,10 +416,8 @@ bool RecordGrid::isRecordsFile(const QString& path)
 
 void RecordGrid::tellNotExported(const QString& path, const QString& details)
 {
-    msgBox(
-        "The list could not be exported to " + path +
-            ". Check that the folder exists and can be written to, and that the disk has room.\n\nDetails: " + details,
-        BoxKind::Error, "Export");
+    msgBox("The list could not be exported to " + path + ". " + checkFolderAndDisk + "\n\nDetails: " + details,
+           BoxKind::Error, "Export");
 }
 
 void RecordGrid::exportCsv()
@@ -473,6 +474,18 @@ void RecordGrid::print()
     printer.setDocName(names_.title);
     if (!askPrinter(printer, screen_))
         return;
+    // The dialog's "Print to File" is written as an export to PDF is: whole or not at all, never
+    // through a link, never over the records file. Qt's printer would report a file cut short by
+    // a full disk as printed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString path = printer.outputFileName();
+        if (isRecordsFile(path))
+            return;
+        if (const QString details = writePdf(path, printer.pageLayout()); !details.isEmpty())
+            msgBox("The list could not be printed to " + path + ". " + checkFolderAndDisk + "\n\nDetails: " + details,
+                   BoxKind::Error, "Print");
+        return;
+    }
     if (printList(printer) == Printed::Failed)
         msgBox("The list could not be printed: the printer could not be started.", BoxKind::Error, "Print");
 }
@@ -484,7 +497,12 @@ void RecordGrid::exportPdf()
                                      QStringLiteral("pdf"));
     if (path.isEmpty() || isRecordsFile(path))
         return;
-    QString details;
+    if (const QString details = writePdf(path, std::nullopt); !details.isEmpty())
+        tellNotExported(path, details);
+}
+
+QString RecordGrid::writePdf(const QString& path, const std::optional<QPageLayout>& layout)
+{
     try {
         // Written whole or not at all, as the CSV export is. The PDF writer gets a device of ours
         // rather than a file name: Qt's own file would follow a link planted at the name, and its
@@ -494,23 +512,26 @@ void RecordGrid::exportPdf()
         if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             file.cannotWrite();
         QPdfWriter pdf(&out);
-        pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                                   : QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
+        if (layout) {
+            pdf.setPageLayout(*layout);
+        } else {
+            pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                                       : QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+        }
         pdf.setTitle(names_.title);
         pdf.setCreator(QCoreApplication::applicationName());
         const Printed printed = printList(pdf);
         if (printed == Printed::Cancelled)
-            return;
+            return {};
         if (printed == Printed::Failed || !out.flush() || out.error() != QFileDevice::NoError)
             file.cannotWrite();
         out.close();
         file.commit();
-        return;
+        return {};
     } catch (const std::exception& error) {
-        details = QString::fromUtf8(error.what());
+        return QString::fromUtf8(error.what());
     }
-    tellNotExported(path, details);
 }
 
 void RecordGrid::commitEditor()

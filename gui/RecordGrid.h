@@ -11,9 +11,11 @@
 #include "gui/TablePrint.h"
 
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 class QMenu;
 class QPagedPaintDevice;
@@ -71,6 +73,10 @@ private:
     void exportCsv();
     void print();
     void exportPdf();
+    // Writes the rows as shown to a PDF file, whole or not at all, on the page a printer was set
+    // to or else the export's; the failure's words, or nothing when it was written or the user
+    // cancelled it.
+    QString writePdf(const QString& path, const std::optional<QPageLayout>& layout);
     Printed printList(QPagedPaintDevice& printer);
     bool isRecordsFile(const QString& path);
     void tellNotExported(const QString& path, const QString& details);

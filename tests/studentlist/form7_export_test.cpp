@@ -196,26 +196,6 @@ TEST_F(HandingOn, TheListPrintsAsATableWithItsHeadingsOnEveryPage)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// A printer that cannot be started (here, one that prints into a folder that is not there) is told,
-// and nothing is left behind.
-TEST_F(HandingOn, APrinterThatCannotStartIsTold)
-{
-    addStudents(3);
-    Form7* form = open();
-    const QString into = path("gone/printer.pdf");
-    gui::setPrinterAnswer([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(into);
-        return true;
-    });
-    menu(form, "Print");
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(
-        boxes.boxes()[0],
-        test::box("The list could not be printed: the printer could not be started.", gui::BoxKind::Error, "Print"));
-    EXPECT_EQ(files(), QStringList());
-}
-
 TEST_F(HandingOn, ACancelledOrRefusedExportLeavesNothingBehind)
 {
     addStudents(600);
@@ -320,6 +300,61 @@ TEST_F(HandingOn, AnExportNeverWritesThroughALinkNorCallsAFileCutShortFinished)
             << boxes.boxes()[0].prompt.toStdString();
         boxes.clear();
     }
+}
+
+// A printer that cannot be started (one gone since the dialog named it) is told. Printed to a file,
+// the list is written as an export is: whole or not at all, and a file that cannot be written
+// is told, never reported as printed.
+TEST_F(HandingOn, APrintThatFailsIsToldAndLeavesNoFileCutShort)
+{
+    addStudents(600);
+    Form7* form = open();
+    const std::string before = test::fileBytes(records.file());
+    QString into;
+    gui::setPrinterAnswer([&](QPrinter& printer) {
+        if (into.isEmpty()) {
+            printer.setPrinterName("a printer that is not there");
+        } else {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(into);
+        }
+        return true;
+    });
+    menu(form, "Print");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(
+        boxes.boxes()[0],
+        test::box("The list could not be printed: the printer could not be started.", gui::BoxKind::Error, "Print"));
+    boxes.clear();
+
+    const auto expectNotPrinted = [&] {
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].kind, gui::BoxKind::Error);
+        EXPECT_EQ(boxes.boxes()[0].title, "Print");
+        EXPECT_TRUE(boxes.boxes()[0].prompt.startsWith("The list could not be printed to " + into +
+                                                       ". Check that the folder exists"))
+            << boxes.boxes()[0].prompt.toStdString();
+        boxes.clear();
+    };
+    into = path("gone/printer.pdf");
+    menu(form, "Print");
+    expectNotPrinted();
+
+    into = path("printer.pdf");
+    std::ofstream(into.toStdString()) << "the list of last week";
+    {
+        const DiskFillsAt full(2048);
+        menu(form, "Print");
+    }
+    expectNotPrinted();
+    EXPECT_TRUE(test::fileBytes(into.toStdString()) == "the list of last week") << "a file cut short took its place";
+    EXPECT_EQ(files(), QStringList{"printer.pdf"}) << "nothing partial left behind";
+
+    into = QString::fromStdString(records.file().string());
+    menu(form, "Print");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].kind, gui::BoxKind::Warning);
+    EXPECT_EQ(test::fileBytes(records.file()), before);
 }
 
 } // namespace

@@ -172,8 +172,9 @@ TEST_F(ListRows, FindingSeesWhatIsTypedBeforeAndAfterItBegins)
     type(1, EmailColumn, "zoë@example.org");
     shown.find("zoe");
     EXPECT_EQ(ids(shown), (QStringList{"2"}));
-    // Typed once the list is found: the next keystroke sees it, the rows folded before stay as they were.
-    type(2, NameColumn, "Zoe");
+    // Typed once the list is found: the next keystroke sees it, its accents and case set aside as
+    // in the rows folded before, which stay as they were.
+    type(2, NameColumn, "ZOË");
     shown.find("zoe");
     EXPECT_EQ(ids(shown), (QStringList{"2", "3"}));
     type(1, EmailColumn, "b@example.org");
