@@ -433,7 +433,8 @@ void RecordGrid::exportCsv()
     for (int column = 0; column < columns; ++column)
         values.push_back(shown_->headerData(column, Qt::Horizontal).toString().toStdString());
     try {
-        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values);
+        // It holds what the records hold: never readable by accounts that cannot read them.
+        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values, store::recordsFilePath());
         LongWork work(screen_, tr("Exporting the list to %1").arg(path), rows);
         for (int row = 0; row < rows; ++row) {
             values.clear();
@@ -473,6 +474,15 @@ void RecordGrid::print()
     printer.setDocName(names_.title);
     if (!askPrinter(printer, screen_))
         return;
+    // The dialog's "Print to File": Qt would make the file as any new file, which every account
+    // may read. It is made as an export is.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QString path = printer.outputFileName();
+        QString details;
+        if (!isRecordsFile(path) && writePdf(path, &printer, details) == Printed::Failed)
+            msgBox("The list could not be printed: the printer could not be started.", BoxKind::Error, "Print");
+        return;
+    }
     if (printList(printer) == Printed::Failed)
         msgBox("The list could not be printed: the printer could not be started.", BoxKind::Error, "Print");
 }
@@ -485,32 +495,43 @@ void RecordGrid::exportPdf()
     if (path.isEmpty() || isRecordsFile(path))
         return;
     QString details;
+    if (writePdf(path, nullptr, details) == Printed::Failed)
+        tellNotExported(path, details);
+}
+
+Printed RecordGrid::writePdf(const QString& path, const QPrinter* printer, QString& details)
+{
     try {
-        // Written whole or not at all, as the CSV export is. The PDF writer gets a device of ours
-        // rather than a file name: Qt's own file would follow a link planted at the name, and its
-        // painter reports a PDF cut short by a full disk as finished.
-        store::NewFile file(QFile::encodeName(path).toStdString());
+        // Written whole or not at all, as the CSV export is, and as readable as the records file.
+        // The PDF writer gets a device of ours rather than a file name: Qt's own file would follow
+        // a link planted at the name, and its painter reports a PDF cut short by a full disk as
+        // finished.
+        store::NewFile file(QFile::encodeName(path).toStdString(), store::recordsFilePath());
         QFile out;
         if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             file.cannotWrite();
         QPdfWriter pdf(&out);
-        pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                                   : QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
+        if (printer) {
+            pdf.setPageLayout(printer->pageLayout());
+        } else {
+            pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                                       : QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+        }
         pdf.setTitle(names_.title);
         pdf.setCreator(QCoreApplication::applicationName());
         const Printed printed = printList(pdf);
         if (printed == Printed::Cancelled)
-            return;
+            return printed;
         if (printed == Printed::Failed || !out.flush() || out.error() != QFileDevice::NoError)
             file.cannotWrite();
         out.close();
         file.commit();
-        return;
+        return printed;
     } catch (const std::exception& error) {
         details = QString::fromUtf8(error.what());
     }
-    tellNotExported(path, details);
+    return Printed::Failed;
 }
 
 void RecordGrid::commitEditor()

@@ -17,6 +17,7 @@
 
 class QMenu;
 class QPagedPaintDevice;
+class QPrinter;
 class QTableView;
 class QWidget;
 
@@ -71,6 +72,9 @@ private:
     void exportCsv();
     void print();
     void exportPdf();
+    // The list as a PDF file written whole or not at all, with the records file's mode, laid out
+    // as the printer is set (or across the page of the user's paper size); Failed with the details.
+    Printed writePdf(const QString& path, const QPrinter* printer, QString& details);
     Printed printList(QPagedPaintDevice& printer);
     bool isRecordsFile(const QString& path);
     void tellNotExported(const QString& path, const QString& details);
