@@ -29,8 +29,7 @@ private:
 
 unsigned modeOf(const QString& path)
 {
-    struct stat st {
-    };
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 

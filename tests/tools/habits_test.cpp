@@ -34,10 +34,10 @@ struct Ran {
 };
 
 // The tool with its standard streams apart, given `input` on standard input (never a terminal).
-Ran tool(const QStringList& arguments, const QByteArray& input = {})
+Ran tool(const QStringList& arguments, const QByteArray& input = {}, const fs::path& in = fs::temp_directory_path())
 {
     QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(fs::temp_directory_path().string()));
+    process.setWorkingDirectory(QString::fromStdString(in.string()));
     process.start(KESTRAN_ADMIN, arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -140,6 +140,16 @@ TEST_F(Habits, EveryErrorLineStartsWithTheToolsName)
     }
 }
 
+// As cp takes one: a file of that name where the tool runs.
+TEST_F(Habits, ABackupToABareFileNameIsMadeWhereTheToolRuns)
+{
+    const Ran ran =
+        tool(withRecords({"backup", QString::fromStdString(records.file().string()), "copy.mdb"}), {}, folder());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "backup made and checked: copy.mdb\n");
+    EXPECT_EQ(test::integrityCheck(folder() / "copy.mdb"), "ok");
+}
+
 TEST_F(Habits, DashCapitalVIsTheVersion)
 {
     const Ran version = tool({"--version"});
@@ -198,13 +208,14 @@ TEST_F(Habits, RestoreDryRunSaysWhatWouldChangeAndWritesNothing)
 
     Ran ran = runTool({"restore", "--dry-run", backup});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(ran.out, "would replace the records file " + file + " with the backup " + backup.toStdString() +
-                           "\n"
-                           "  students: 3 now, 2 after\n"
-                           "  teachers: 1 now, 1 after\n"
-                           "  users: 1 now, 0 after\n"
-                           "the records file as it is would be kept beside it as kestran.mdb.before-restore-DATE-TIME\n"
-                           "nothing was changed (--dry-run)\n");
+    EXPECT_EQ(ran.out,
+              "would replace the records file " + file + " with the backup " + backup.toStdString() +
+                  "\n"
+                  "  students: 3 now, 2 after\n"
+                  "  teachers: 1 now, 1 after\n"
+                  "  users: 1 now, 0 after\n"
+                  "the records file as it is would be kept beside it as kestran.mdb.before-restore-DATE-TIME\n"
+                  "nothing was changed (--dry-run)\n");
     EXPECT_EQ(ran.err, "");
     // Neither the question nor --yes: a dry run asks nothing and does nothing either way.
     EXPECT_EQ(runTool({"restore", "-n", "--yes", backup}).out, ran.out);
@@ -219,8 +230,9 @@ TEST_F(Habits, RestoreDryRunSaysWhatWouldChangeAndWritesNothing)
     fs::rename(records.file(), folder() / "elsewhere.mdb");
     ran = runTool({"restore", "--dry-run", backup});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(has(ran.out, "would make the records file " + file + " (there is none) from the backup " +
-                                 backup.toStdString() + " (2 students, 1 teacher, 0 users)\n"))
+    EXPECT_TRUE(has(ran.out,
+                    "would make the records file " + file + " (there is none) from the backup " + backup.toStdString() +
+                        " (2 students, 1 teacher, 0 users)\n"))
         << ran.out;
     EXPECT_FALSE(fs::exists(records.file()));
 }
@@ -302,10 +314,9 @@ TEST_F(Habits, CheckAndTheBinSpeakJsonWithTheRightValues)
                     .match(student.value("deleted_at").toString())
                     .hasMatch())
         << ran.out;
-    EXPECT_EQ(rows[1].toObject(), (QJsonObject{{"kind", "teacher"},
-                                               {"id", "T-9"},
-                                               {"name", "Odd"},
-                                               {"deleted_at", "2026-03-14T09:30:00Z"}}));
+    EXPECT_EQ(
+        rows[1].toObject(),
+        (QJsonObject{{"kind", "teacher"}, {"id", "T-9"}, {"name", "Odd"}, {"deleted_at", "2026-03-14T09:30:00Z"}}));
     EXPECT_EQ(rows[2].toObject().value("id"), QJsonValue(QJsonValue::Null));
 }
 
