@@ -207,7 +207,7 @@ bool confirmed(const fs::path& target, const std::string& backup, const upkeep::
     if (plan.now)
         question += " (" + countsText(*plan.now) + ")";
     question += " with the backup " + backup + " (" + countsText(plan.backup) +
-        ")? The file as it is is kept beside it. [y/N] ";
+        ")? The file is kept beside it as it is now. [y/N] ";
     std::cerr << "kestran-admin: " << question << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer))

@@ -184,7 +184,7 @@ TEST_F(Habits, RestoreAtATerminalAsksNamingBothFilesAndTakesOnlyYes)
     const QString backup = backupThenAdmit();
     const std::string question = "kestran-admin: replace the records file " + records.file().string() +
         " (3 students, 1 teacher, 1 user) with the backup " + backup.toStdString() +
-        " (2 students, 1 teacher, 0 users)? The file as it is is kept beside it. [y/N] ";
+        " (2 students, 1 teacher, 0 users)? The file is kept beside it as it is now. [y/N] ";
     const auto before = contents(folder());
     for (const QByteArray& answer : {QByteArray("n\n"), QByteArray("\n"), QByteArray("yess\n"), QByteArray()}) {
         SCOPED_TRACE(answer.toStdString());
