@@ -434,7 +434,8 @@ void RecordGrid::exportCsv()
     for (int column = 0; column < columns; ++column)
         values.push_back(shown_->headerData(column, Qt::Horizontal).toString().toStdString());
     try {
-        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values);
+        // It holds what the records hold: never readable by accounts that cannot read them.
+        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values, store::recordsFilePath());
         LongWork work(screen_, tr("Exporting the list to %1").arg(path), rows);
         for (int row = 0; row < rows; ++row) {
             values.clear();
@@ -504,10 +505,11 @@ void RecordGrid::exportPdf()
 QString RecordGrid::writePdf(const QString& path, const std::optional<QPageLayout>& layout)
 {
     try {
-        // Written whole or not at all, as the CSV export is. The PDF writer gets a device of ours
-        // rather than a file name: Qt's own file would follow a link planted at the name, and its
-        // painter reports a PDF cut short by a full disk as finished.
-        store::NewFile file(QFile::encodeName(path).toStdString());
+        // Written whole or not at all, as the CSV export is, and as readable as the records file.
+        // The PDF writer gets a device of ours rather than a file name: Qt's own file would follow
+        // a link planted at the name, and its painter reports a PDF cut short by a full disk as
+        // finished.
+        store::NewFile file(QFile::encodeName(path).toStdString(), store::recordsFilePath());
         QFile out;
         if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             file.cannotWrite();

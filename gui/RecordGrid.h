@@ -19,6 +19,7 @@
 
 class QMenu;
 class QPagedPaintDevice;
+class QPrinter;
 class QTableView;
 class QWidget;
 

@@ -3,6 +3,8 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -62,13 +64,19 @@ void appendField(std::string& line, bool first, std::string_view text)
 
 } // namespace
 
-CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields) : file_(std::move(target))
+CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields) : file_(std::in_place, std::move(target))
 {
     header(fields);
 }
 
 CsvWriter::CsvWriter(fs::path target, const std::vector<std::string>& fields, const fs::path& records)
-    : file_(std::move(target), records)
+    : file_(std::in_place, std::move(target), records)
+{
+    header(fields);
+}
+
+CsvWriter::CsvWriter(std::FILE* stream, std::string name, const std::vector<std::string>& fields)
+    : stream_(stream), streamName_(std::move(name))
 {
     header(fields);
 }
@@ -99,14 +107,20 @@ void CsvWriter::flush(std::size_t atLeast)
 {
     if (pending_.size() < atLeast)
         return;
-    file_.write(pending_);
+    if (file_)
+        file_->write(pending_);
+    else if (std::fwrite(pending_.data(), 1, pending_.size(), stream_) != pending_.size())
+        throw std::runtime_error(streamName_ + ": cannot be written: " + std::strerror(errno));
     pending_.clear();
 }
 
 void CsvWriter::commit()
 {
     flush(0);
-    file_.commit();
+    if (file_)
+        file_->commit();
+    else if (std::fflush(stream_) != 0)
+        throw std::runtime_error(streamName_ + ": cannot be written: " + std::strerror(errno));
 }
 
 // The parser's state, which its callbacks fill. They are called from libcsv's C code, so nothing
@@ -202,15 +216,20 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
     return records;
 }
 
-CsvFile::CsvFile(const fs::path& file) : path_(file), in_(std::fopen(file.c_str(), "rb"))
+CsvFile::CsvFile(const fs::path& file) : name_(file.string()), in_(std::fopen(file.c_str(), "rb")), owned_(true)
 {
     if (!in_)
-        throw std::runtime_error(file.string() + ": cannot be read");
+        throw std::runtime_error(name_ + ": cannot be read");
+}
+
+CsvFile::CsvFile(std::FILE* stream, std::string name) : name_(std::move(name)), in_(stream), owned_(false)
+{
 }
 
 CsvFile::~CsvFile()
 {
-    std::fclose(in_);
+    if (owned_)
+        std::fclose(in_);
 }
 
 const CsvRecord* CsvFile::next()
@@ -224,7 +243,7 @@ const CsvRecord* CsvFile::next()
         block_.resize(blockSize);
         const std::size_t got = std::fread(block_.data(), 1, blockSize, in_);
         if (got < blockSize && std::ferror(in_))
-            throw std::runtime_error(path_.string() + ": cannot be read");
+            throw std::runtime_error(name_ + ": cannot be read");
         std::string_view text(block_.data(), got);
         // The byte order mark a spreadsheet (and the export) puts before the text.
         if (!started_) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ namespace store {
 // spreadsheet shows as text and the import takes off again; a number (a decimal, negative or
 // not, with or without an exponent) is never a formula and is written as it is.
 //
-// The file is written whole or not at all (store::NewFile).
+// The file is written whole or not at all (store::NewFile); a stream (standard output) is written
+// as the rows come.
 class CsvWriter {
 public:
     // A file of the user's, made as any new file of theirs is.
@@ -31,6 +33,8 @@ public:
     // file's from the start.
     CsvWriter(std::filesystem::path target, const std::vector<std::string>& fields,
               const std::filesystem::path& records);
+    // A stream the caller keeps open, told in messages by its name ("standard output").
+    CsvWriter(std::FILE* stream, std::string name, const std::vector<std::string>& fields);
 
     // One value per field, UTF-8.
     void writeRow(const std::vector<std::string>& values);
@@ -40,7 +44,9 @@ private:
     void header(const std::vector<std::string>& fields);
     void flush(std::size_t atLeast);
 
-    NewFile file_;
+    std::optional<NewFile> file_;
+    std::FILE* stream_ = nullptr;
+    std::string streamName_;
     std::string pending_;
     std::string guarded_;
 };
@@ -80,6 +86,8 @@ class CsvFile {
 public:
     // Throws std::runtime_error when the file cannot be read.
     explicit CsvFile(const std::filesystem::path& file);
+    // A stream the caller keeps open (standard input), told in messages by its name.
+    CsvFile(std::FILE* stream, std::string name);
     ~CsvFile();
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;
@@ -89,8 +97,9 @@ public:
     const CsvRecord* next();
 
 private:
-    std::filesystem::path path_;
+    std::string name_;
     std::FILE* in_;
+    bool owned_;
     CsvParser parser_;
     std::vector<CsvRecord> ready_;
     std::size_t taken_ = 0;

@@ -45,8 +45,15 @@ std::filesystem::path recordsFile(const std::string& file = {});
 // does start with "-" is named as ./-name.
 const CLI::Validator& fileName();
 
-// "kestran-admin: " and the message, on standard error.
+// For a FILE.csv: fileName(), but "-" is taken, for standard output (export) or input (import).
+const CLI::Validator& fileOrStandard();
+
+// "kestran-admin: " and the message, on standard error; a message of several lines has it before
+// each line.
 void complain(const std::string& message);
 void warn(const std::string& message);
+
+// Whether someone is there to answer a question: standard input is a terminal.
+bool atTerminal();
 
 } // namespace admin

@@ -11,8 +11,15 @@
 #include "upkeep/Restore.h"
 #include "upkeep/Transfer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace admin {
 
@@ -41,18 +48,61 @@ std::string rowsText(std::int64_t rows)
     return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
+// A deleted row for a script: its ID a number where it is one, and the time in ISO 8601.
+QJsonObject binRow(const upkeep::BinEntry& entry)
+{
+    QJsonValue id(QString::fromStdString(entry.id));
+    if (entry.id.empty())
+        id = QJsonValue(QJsonValue::Null);
+    else if (const std::optional<std::int64_t> whole = store::parseId(entry.id);
+             whole && std::to_string(*whole) == entry.id)
+        id = static_cast<qint64>(*whole);
+    QString deleted = QString::fromStdString(entry.deletedAt);
+    static const QRegularExpression stored(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d) (\\d\\d:\\d\\d:\\d\\d)$"));
+    if (const QRegularExpressionMatch match = stored.match(deleted); match.hasMatch())
+        deleted = match.captured(1) + 'T' + match.captured(2) + 'Z';
+    return {{"kind", entry.kind == upkeep::Records::Students ? "student" : "teacher"},
+            {"id", id},
+            {"name", QString::fromStdString(entry.name)},
+            {"deleted_at", deleted}};
+}
+
 } // namespace
 
 Command addCheck(CLI::App& tool)
 {
     auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
     CLI::App* command = tool.add_subcommand("check", "Check the records file; exit 1 when anything is wrong");
     command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
         ->check(fileName());
-    return {command, [file] {
+    command->add_flag("--json", *json,
+                      "Write the outcome as one JSON object: \"records_file\" (text), \"sound\" (true or false), "
+                      "\"problems\" (a list of texts, empty when sound), \"rows\" (each table's name and its number "
+                      "of rows), \"last_backup\" (text, or null when there is none)");
+    return {command, [file, json] {
                 return attempt([&] {
                     const fs::path target = recordsFile(*file);
                     const upkeep::CheckReport report = upkeep::checkRecords(target);
+                    if (*json) {
+                        QJsonObject rows;
+                        for (const auto& [table, count] : report.rows)
+                            rows.insert(QString::fromStdString(table), static_cast<qint64>(count));
+                        QJsonArray problems;
+                        for (const std::string& problem : report.problems)
+                            problems.append(QString::fromStdString(problem));
+                        const QJsonObject outcome{
+                            {"records_file", QString::fromStdString(target.string())},
+                            {"sound", report.problems.empty()},
+                            {"problems", problems},
+                            {"rows", rows},
+                            {"last_backup",
+                             report.lastBackup ? QJsonValue(QString::fromStdString(report.lastBackup->string()))
+                                               : QJsonValue(QJsonValue::Null)},
+                        };
+                        std::cout << QJsonDocument(outcome).toJson().toStdString();
+                        return report.problems.empty() ? fine : failed;
+                    }
                     std::cout << "records file: " << target.string() << '\n';
                     for (const auto& [table, rows] : report.rows)
                         std::cout << "  " << table << ": " << rowsText(rows) << '\n';
@@ -91,7 +141,8 @@ Command addBackup(CLI::App& tool)
                                  ", which a backup never replaces. Nothing was copied: name a new file");
                         return failed;
                     }
-                    if (!fs::is_directory(copy.parent_path())) {
+                    // A bare file name is one in the folder the tool runs in, which is there.
+                    if (copy.has_parent_path() && !fs::is_directory(copy.parent_path())) {
                         fs::create_directories(copy.parent_path());
                         store::likeRecordsFolder(target, copy.parent_path());
                     }
@@ -114,19 +165,102 @@ Command addBackup(CLI::App& tool)
             }};
 }
 
+namespace {
+
+std::string countsText(const upkeep::RecordCounts& counts)
+{
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return count(counts.students, "student", "students") + ", " + count(counts.teachers, "teacher", "teachers") + ", " +
+        count(counts.users, "user", "users");
+}
+
+// What the restore would do, in a line for each table.
+void tellPlan(const fs::path& target, const std::string& backup, const upkeep::RestorePlan& plan)
+{
+    if (!plan.hasFile) {
+        std::cout << "would make the records file " << target.string() << " (there is none) from the backup " << backup
+                  << " (" << countsText(plan.backup) << ")\n";
+        return;
+    }
+    std::cout << "would replace the records file " << target.string() << " with the backup " << backup << '\n';
+    if (plan.now) {
+        const auto line = [](const char* what, std::int64_t now, std::int64_t then) {
+            std::cout << "  " << what << ": " << now << " now, " << then << " after\n";
+        };
+        line("students", plan.now->students, plan.backup.students);
+        line("teachers", plan.now->teachers, plan.backup.teachers);
+        line("users", plan.now->users, plan.backup.users);
+    } else {
+        std::cout << "  the records file cannot be read (" << plan.unreadable << "); the backup holds "
+                  << countsText(plan.backup) << '\n';
+    }
+    std::cout << "the records file as it is would be kept beside it as " << target.filename().string()
+              << ".before-restore-DATE-TIME\n";
+}
+
+// The administrator's yes to the question, read from the terminal.
+bool confirmed(const fs::path& target, const std::string& backup, const upkeep::RestorePlan& plan)
+{
+    std::string question = "replace the records file " + target.string();
+    if (plan.now)
+        question += " (" + countsText(*plan.now) + ")";
+    question += " with the backup " + backup + " (" + countsText(plan.backup) +
+        ")? The file is kept beside it as it is now. [y/N] ";
+    std::cerr << "kestran-admin: " << question << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        std::cerr << '\n';
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+} // namespace
+
 Command addRestore(CLI::App& tool)
 {
-    auto from = std::make_shared<std::string>();
+    struct Arguments {
+        std::string from;
+        bool yes = false;
+        bool dryRun = false;
+    };
+    auto args = std::make_shared<Arguments>();
     CLI::App* command = tool.add_subcommand(
-        "restore", "Put a backup in the records file's place, keeping the file as it was beside it");
-    command->add_option("BACKUP", *from, "The backup to put back")->required()->check(fileName());
-    return {command, [from] {
+        "restore",
+        "Put a backup in the records file's place, keeping the file as it was beside it. At a terminal it "
+        "asks first; elsewhere it needs --yes");
+    command->add_option("BACKUP", args->from, "The backup to put back")->required()->check(fileName());
+    command->add_flag("-y,--yes", args->yes,
+                      "Do not ask: the answer is yes (needed where no terminal is there to ask)");
+    command->add_flag("-n,--dry-run", args->dryRun,
+                      "Say what the restore would change (which file, the students, teachers and users in it now and "
+                      "in the backup) and change nothing");
+    return {command, [args] {
                 return attempt([&] {
                     const fs::path target = recordsFile();
-                    const upkeep::RestoreReport report = upkeep::restoreBackup(target, pathOf(*from));
+                    const std::string& from = args->from;
+                    if (args->dryRun || !args->yes) {
+                        const upkeep::RestorePlan plan = upkeep::planRestore(target, pathOf(from));
+                        if (args->dryRun) {
+                            tellPlan(target, from, plan);
+                            std::cout << "nothing was changed (--dry-run)\n";
+                            return fine;
+                        }
+                        if (!atTerminal()) {
+                            complain("restore replaces the records file " + target.string() + " with " + from +
+                                     ", and there is no terminal to ask whether to: nothing was changed. Run it "
+                                     "again with --yes to restore, or with --dry-run to see what would change");
+                            return misused;
+                        }
+                        if (!confirmed(target, from, plan)) {
+                            complain("nothing was restored");
+                            return failed;
+                        }
+                    }
+                    const upkeep::RestoreReport report = upkeep::restoreBackup(target, pathOf(from));
                     for (const std::string& note : report.notes)
                         std::cout << note << '\n';
-                    std::cout << "restored " << target.string() << " from " << *from << '\n';
+                    std::cout << "restored " << target.string() << " from " << from << '\n';
                     if (!report.keptAside.empty())
                         std::cout << "the file as it was is kept as " << report.keptAside.string() << '\n';
                     return fine;
@@ -143,16 +277,28 @@ Command addBin(CLI::App& tool)
     auto args = std::make_shared<Arguments>();
     CLI::App* command = tool.add_subcommand("bin", "The deleted students and teachers");
     command->require_subcommand(1);
+    auto json = std::make_shared<bool>(false);
     CLI::App* list = command->add_subcommand("list", "List the deleted rows, oldest first");
+    list->add_flag("--json", *json,
+                   "Write the rows as a JSON list of objects, oldest first: \"kind\" (\"student\" or \"teacher\"), "
+                   "\"id\" (a whole number; text for an ID a file of another layout gave; null for none), \"name\" "
+                   "(text), \"deleted_at\" (UTC, as 2026-03-14T09:30:00Z)");
     CLI::App* restore = command->add_subcommand("restore", "Put a deleted row back with its own ID");
     restore->add_option("KIND", args->kind, "student or teacher")
         ->required()
         ->check(CLI::IsMember({"student", "teacher"}));
     restore->add_option("ID", args->id, "The ID it had")->required();
-    return {command, [args, list] {
+    return {command, [args, list, json] {
                 if (list->parsed()) {
                     return attempt([&] {
                         const auto entries = upkeep::binEntries(recordsFile());
+                        if (*json) {
+                            QJsonArray rows;
+                            for (const upkeep::BinEntry& entry : entries)
+                                rows.append(binRow(entry));
+                            std::cout << QJsonDocument(rows).toJson().toStdString();
+                            return fine;
+                        }
                         for (const upkeep::BinEntry& entry : entries)
                             std::cout << (entry.kind == upkeep::Records::Students ? "student" : "teacher") << ' '
                                       << (entry.id.empty() ? "(no ID)" : entry.id) << "  deleted " << entry.deletedAt
@@ -194,11 +340,14 @@ struct CsvArguments {
 
 CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args)
 {
+    const bool input = std::string_view(name) == "import";
     CLI::App* command = tool.add_subcommand(name, description);
     command->add_option("KIND", args.kind, "students or teachers")
         ->required()
         ->check(CLI::IsMember({"students", "teachers"}));
-    command->add_option("FILE.csv", args.csv, "The CSV file")->required()->check(fileName());
+    command->add_option("FILE.csv", args.csv, "The CSV file; - for standard " + std::string(input ? "input" : "output"))
+        ->required()
+        ->check(fileOrStandard());
     return command;
 }
 
@@ -212,7 +361,9 @@ Command addExport(CLI::App& tool)
     return {command, [args] {
                 return attempt([&] {
                     const auto rows = upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
-                    std::cout << rowsText(rows) << " written to " << args->csv << '\n';
+                    // Standard output holds the rows alone.
+                    if (args->csv != upkeep::standardStream)
+                        std::cout << rowsText(rows) << " written to " << args->csv << '\n';
                     return fine;
                 });
             }};
@@ -225,7 +376,8 @@ Command addImport(CLI::App& tool)
     return {command, [args] {
                 return attempt([&] {
                     const auto rows = upkeep::importCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
-                    std::cout << rowsText(rows) << " added from " << args->csv << '\n';
+                    std::cout << rowsText(rows) << " added from "
+                              << (args->csv == upkeep::standardStream ? "standard input" : args->csv) << '\n';
                     return fine;
                 });
             }};

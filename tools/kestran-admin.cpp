@@ -6,7 +6,11 @@
 #include "kestran/About.h"
 #include "store/ConnectionStrings.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -16,7 +20,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <io.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace admin {
@@ -30,6 +37,13 @@ const CLI::Validator& fileName()
             return {};
         },
         "");
+    return validator;
+}
+
+const CLI::Validator& fileOrStandard()
+{
+    static const CLI::Validator validator(
+        [](const std::string& name) { return name == "-" ? std::string() : fileName()(name); }, "");
     return validator;
 }
 
@@ -58,14 +72,40 @@ std::filesystem::path recordsFile(const std::string& file)
     return store::recordsFilePath();
 }
 
+namespace {
+
+// Each line of the message after the tool's name, as a script that reads standard error expects:
+// the first after `first`, the rest after the name alone.
+void tell(const std::string& first, const std::string& message)
+{
+    std::string text = "kestran-admin: " + first;
+    for (const char c : message) {
+        text += c;
+        if (c == '\n')
+            text += "kestran-admin: ";
+    }
+    std::cerr << text << '\n';
+}
+
+} // namespace
+
 void complain(const std::string& message)
 {
-    std::cerr << "kestran-admin: " << message << '\n';
+    tell("", message);
 }
 
 void warn(const std::string& message)
 {
-    std::cerr << "kestran-admin: warning: " << message << '\n';
+    tell("warning: ", message);
+}
+
+bool atTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) == 1;
+#endif
 }
 
 } // namespace admin
@@ -100,10 +140,34 @@ std::vector<std::string> arguments(int argc, char** argv)
 
 namespace {
 
+// What the libraries say through Qt's logging (SQLite's notices and warnings) is the tool's to say.
+void toolMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        admin::complain(message.toStdString());
+    else
+        admin::warn(message.toStdString());
+}
+
+// The command the command line named, for the help it points to.
+std::string commandNamed(const CLI::App& tool)
+{
+    std::string named = "kestran-admin";
+    for (const CLI::App* command = &tool;;) {
+        const std::vector<const CLI::App*> parsed =
+            command->get_subcommands([](const CLI::App* sub) { return sub->parsed(); });
+        if (parsed.empty())
+            return named;
+        command = parsed.front();
+        named += " " + command->get_name();
+    }
+}
+
 int runTool(int argc, char** argv)
 {
+    qInstallMessageHandler(&toolMessage);
     CLI::App tool("The administrator's companion to kestran, the school office's records program.", "kestran-admin");
-    tool.set_version_flag("--version", std::string("kestran-admin ") + kestran::version);
+    tool.set_version_flag("-V,--version", std::string("kestran-admin ") + kestran::version);
     tool.require_subcommand(0, 1);
     // --records may come after the command too: "kestran-admin check --records FILE".
     tool.fallthrough();
@@ -133,16 +197,21 @@ int runTool(int argc, char** argv)
     try {
         tool.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
-        // Help and the version are what was asked for; every other parse error is a misuse.
-        return tool.exit(error) == 0 ? admin::fine : admin::misused;
+        // Help and the version are what was asked for; every other parse error is a misuse, told
+        // as the tool's own messages are.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return tool.exit(error) == 0 ? admin::fine : admin::misused;
+        admin::complain(error.what());
+        admin::complain("run " + commandNamed(tool) + " --help for how it is used");
+        return admin::misused;
     }
 
     for (const admin::Command& command : commands) {
         if (command.app->parsed())
             return command.run();
     }
-    // No command: what the tool can do, and the status of a command line that asked for nothing.
-    std::cerr << tool.help();
+    // No command: the status of a command line that asked for nothing.
+    admin::complain("no command given: run kestran-admin --help for the commands");
     return admin::misused;
 }
 

@@ -4,6 +4,7 @@
 #include "db/Content.h"
 #include "db/Error.h"
 #include "db/Names.h"
+#include "db/Recordset.h"
 #include "store/Copies.h"
 #include "store/Schema.h"
 #include "sys/Files.h"
@@ -310,9 +311,8 @@ fs::path replaceWhole(const fs::path& file, const fs::path& backup, bool hadFile
     return aside;
 }
 
-} // namespace
-
-RestoreReport restoreBackup(const fs::path& file, const fs::path& backup)
+// A backup a restore may put in the file's place, or the reason it may not.
+void checkRestorable(const fs::path& file, const fs::path& backup)
 {
     if (!fs::is_regular_file(backup))
         throw std::runtime_error(backup.string() + ": no backup there");
@@ -322,6 +322,42 @@ RestoreReport restoreBackup(const fs::path& file, const fs::path& backup)
                                  "place. Name a backup, for example one in " + backupFolder(file).string());
     if (const std::string verdict = verdictOn(backup); verdict != "ok")
         throw std::runtime_error(backup.string() + " is not a sound backup: " + verdict);
+}
+
+RecordCounts countsOf(const fs::path& file)
+{
+    db::Connection connection;
+    connection.OpenFile(file, {db::Access::ReadOnly});
+    const auto count = [&](std::string_view table) {
+        db::Recordset rows;
+        rows.Open("SELECT count(*) AS n FROM " + db::quoteIdentifier(table), connection, db::adOpenStatic,
+                  db::adLockReadOnly);
+        return std::get<std::int64_t>(rows.Fields().Item("n").Value);
+    };
+    return {count(schema::studentTable), count(schema::teacherTable), count(schema::usersTable)};
+}
+
+} // namespace
+
+RestorePlan planRestore(const fs::path& file, const fs::path& backup)
+{
+    checkRestorable(file, backup);
+    RestorePlan plan;
+    plan.backup = countsOf(backup);
+    plan.hasFile = fs::exists(file);
+    if (plan.hasFile) {
+        try {
+            plan.now = countsOf(file);
+        } catch (const db::Error& error) {
+            plan.unreadable = error.what();
+        }
+    }
+    return plan;
+}
+
+RestoreReport restoreBackup(const fs::path& file, const fs::path& backup)
+{
+    checkRestorable(file, backup);
     RestoreReport report;
     removeStoppedCopies(fs::absolute(file).parent_path());
     const bool hadFile = fs::exists(file);

@@ -1,7 +1,9 @@
 // Putting a backup back in the records file's place, the file as it was kept beside it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +26,23 @@ struct RestoreReport {
 // a stopped restore kept aside is removed when the records still hold what it holds (that restore
 // changed nothing), and otherwise kept under its finished name.
 RestoreReport restoreBackup(const std::filesystem::path& file, const std::filesystem::path& backup);
+
+// The rows of the tables a restore puts back.
+struct RecordCounts {
+    std::int64_t students = 0;
+    std::int64_t teachers = 0;
+    std::int64_t users = 0;
+};
+// What restoreBackup would do, found without changing anything (not even what stopped runs left):
+// the backup is checked as the restore checks it, and refused in the same words.
+struct RestorePlan {
+    RecordCounts backup;
+    // The records file as it is now; nothing when there is none, or it cannot be counted.
+    std::optional<RecordCounts> now;
+    bool hasFile = false;
+    // Why the records file cannot be counted (a damaged file, which the restore replaces whole).
+    std::string unreadable;
+};
+RestorePlan planRestore(const std::filesystem::path& file, const std::filesystem::path& backup);
 
 } // namespace upkeep

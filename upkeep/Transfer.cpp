@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,31 +80,48 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     openExisting(connection, file);
     const std::vector<std::string> fields = fieldsOf(connection, table);
 
-    // It holds the same personal data as the records file.
-    store::CsvWriter writer(csv, fields, file);
     const int idColumn =
         static_cast<int>(std::find_if(fields.begin(), fields.end(),
                                       [](const std::string& f) { return db::sameName(f, store::schema::idField); }) -
                          fields.begin());
-    db::Statement reader(connection,
-                         "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(table) + " ORDER BY " +
-                             std::string(store::schema::idField));
-    std::int64_t rows = 0;
+    const std::string select = "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(table) + " ORDER BY " +
+        std::string(store::schema::idField);
     std::vector<std::string> values;
-    while (reader.step()) {
-        values.clear();
-        for (int i = 0; i < reader.columnCount(); ++i) {
-            // A spreadsheet would change binary data, and import would read it back as text.
-            if (reader.view(i).kind == db::Stored::Blob)
-                throw std::runtime_error("the " + std::string(table) + " with ID " +
-                                         db::toText(reader.column(idColumn)) + " has binary data in its field " +
-                                         fields[static_cast<std::size_t>(i)] +
-                                         ", which a CSV file cannot hold: nothing was written");
-            values.push_back(db::toText(reader.column(i)));
+    // Every row once; with a writer, each row is written as it is read.
+    const auto eachRow = [&](store::CsvWriter* writer) {
+        db::Statement reader(connection, select);
+        std::int64_t rows = 0;
+        while (reader.step()) {
+            values.clear();
+            for (int i = 0; i < reader.columnCount(); ++i) {
+                // A spreadsheet would change binary data, and import would read it back as text.
+                if (reader.view(i).kind == db::Stored::Blob)
+                    throw std::runtime_error("the " + std::string(table) + " with ID " +
+                                             db::toText(reader.column(idColumn)) + " has binary data in its field " +
+                                             fields[static_cast<std::size_t>(i)] +
+                                             ", which a CSV file cannot hold: nothing was written");
+                if (writer)
+                    values.push_back(db::toText(reader.column(i)));
+            }
+            if (writer)
+                writer->writeRow(values);
+            ++rows;
         }
-        writer.writeRow(values);
-        ++rows;
+        return rows;
+    };
+    if (csv == standardStream) {
+        // What goes out cannot be taken back: the rows are read for binary data first, and both
+        // readings see the same rows.
+        const db::Transaction reading(connection, db::TransactionKind::Deferred);
+        eachRow(nullptr);
+        store::CsvWriter writer(stdout, "standard output", fields);
+        const std::int64_t rows = eachRow(&writer);
+        writer.commit();
+        return rows;
     }
+    // It holds the same personal data as the records file.
+    store::CsvWriter writer(csv, fields, file);
+    const std::int64_t rows = eachRow(&writer);
     writer.commit();
     return rows;
 }
@@ -110,10 +129,14 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
 std::int64_t importCsv(const fs::path& file, Records records, const fs::path& csv)
 {
     const std::string_view table = tableOf(records).table;
-    store::CsvFile in(csv);
+    const bool standardInput = csv == standardStream;
+    const std::unique_ptr<store::CsvFile> source = standardInput
+        ? std::make_unique<store::CsvFile>(stdin, "standard input")
+        : std::make_unique<store::CsvFile>(csv);
+    store::CsvFile& in = *source;
     const store::CsvRecord* read = in.next();
     if (!read)
-        throw std::runtime_error(csv.string() + ": no header row");
+        throw std::runtime_error((standardInput ? std::string("standard input") : csv.string()) + ": no header row");
     const store::CsvRecord header = *read;
 
     db::Connection connection;

@@ -8,6 +8,9 @@
 
 namespace upkeep {
 
+// The name that stands for standard output (export) or standard input (import), as in most tools.
+inline constexpr const char* standardStream = "-";
+
 // Every row, ID first, as CSV (RFC 4180, UTF-8): a header row of the field names, every field
 // quoted, lines ended by CR LF. A text that a spreadsheet would take for a formula (it starts
 // with =, +, -, @, a tab or a carriage return) or one that starts with an apostrophe gets an
@@ -16,7 +19,8 @@ namespace upkeep {
 // empty field. Binary data is refused, naming the row and field. The file is written whole or
 // not at all (store::NewFile), with the records file's owner and mode and the folder's group; a
 // csv that holds a database, or is the records file, is never replaced. Returns the number of
-// rows written.
+// rows written. A csv of standardStream is standard output, written as the rows come; its rows are
+// read for binary data before the first is written, so that a refusal still writes nothing.
 std::int64_t exportCsv(const std::filesystem::path& file, Records kind, const std::filesystem::path& csv);
 
 // The largest ID an import gives a row: the most digits a spreadsheet keeps exactly (15), and
@@ -30,7 +34,8 @@ inline constexpr std::int64_t largestImportedId = 999'999'999'999'999;
 // ID that is not a whole number from 1 to largestImportedId, a text with a NUL character or that
 // is not UTF-8 by the standard's rules (no overlong forms, no surrogates, nothing above
 // U+10FFFF). An apostrophe is taken off the front of a text only where export put it there:
-// before =, +, -, @, a tab, a carriage return or another apostrophe. Returns the rows added.
+// before =, +, -, @, a tab, a carriage return or another apostrophe. A csv of standardStream is
+// standard input. Returns the rows added.
 std::int64_t importCsv(const std::filesystem::path& file, Records kind, const std::filesystem::path& csv);
 
 } // namespace upkeep

@@ -147,8 +147,11 @@ for page in man1/kestran.1.gz man8/kestran-admin.8.gz; do
     [ -s "$work/man.err" ] && { cat "$work/man.err"; fail "man warns of $page"; }
     grep -q "KESTRAN_CONFIG" "$work/man.txt" || fail "$page does not tell of KESTRAN_CONFIG"
 done
-MANWIDTH=80 man -l "$work/root/usr/share/man/man8/kestran-admin.8.gz" 2>/dev/null | grep -q "kestran-admin bin restore" ||
-    fail "kestran-admin(8) lacks the commands' own help"
+MANWIDTH=80 man -l "$work/root/usr/share/man/man8/kestran-admin.8.gz" 2>/dev/null >"$work/admin.txt"
+grep -q "kestran-admin bin restore" "$work/admin.txt" || fail "kestran-admin(8) lacks the commands' own help"
+for option in --dry-run --yes --json -V; do
+    grep -q -- "$option" "$work/admin.txt" || fail "kestran-admin(8) does not tell of $option"
+done
 head -3 "$work/man.txt"
 
 echo "--- bash completion:"
@@ -171,8 +174,17 @@ bin restore student|
 export|students teachers 
 --records x.mdb|backup bin check export import restore setup 
 EOF
-got=$(offers setup --)
-[ "$got" = "--create --group --help --records " ] || fail "completing \"setup --\" offers \"$got\""
+while IFS='|' read -r words expected; do
+    # shellcheck disable=SC2086 # the words are split on purpose
+    got=$(offers $words)
+    [ "$got" = "$expected" ] || fail "completing \"kestran-admin $words\" offers \"$got\", not \"$expected\""
+done <<'EOF'
+setup --|--create --group --help --records 
+check --|--help --json --records 
+restore --|--dry-run --help --records --yes 
+bin list --|--help --json --records 
+-|--help --records --version -V 
+EOF
 
 [ "$("$work/root/usr/bin/kestran-admin" --version)" = "kestran-admin ${version%-*}" ] ||
     fail "the packaged tool's --version is not ${version%-*}"

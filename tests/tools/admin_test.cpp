@@ -67,7 +67,7 @@ TEST(AdminTool, AnswersHelpAndItsVersionAndRefusesAWrongCommandLine)
         {{"--version"}, 0, std::string("kestran-admin ") + KESTRAN_PROJECT_VERSION + "\n", ""},
         {{"--help"}, 0, "setup", ""},
         {{"setup", "--help"}, 0, "--create", ""},
-        {{}, 2, "", "Usage: kestran-admin"},
+        {{}, 2, "", "kestran-admin: no command given: run kestran-admin --help for the commands\n"},
         {{"frobnicate"}, 2, "", "frobnicate"},
         {{"setup", "-x"}, 2, "", "-x"},
         {{"setup", "--create", "--", "-x.mdb"}, 2, "", "a file name cannot start with \"-\": write ./-x.mdb"},
@@ -94,7 +94,8 @@ TEST(AdminTool, SetupMakesTheFileOnlyWhenAskedAndSaysHow)
     Ran ran = admin({"setup", QString::fromStdString(file)}, records.mountRoot());
     EXPECT_EQ(ran.status, 1);
     EXPECT_TRUE(has(ran.err, "kestran-admin: there is no records folder " + folder)) << ran.err;
-    EXPECT_TRUE(has(ran.err, "make a new, empty one with:\n  kestran-admin setup --create " + file)) << ran.err;
+    EXPECT_TRUE(has(ran.err, "make a new, empty one with:\nkestran-admin:   kestran-admin setup --create " + file))
+        << ran.err;
     EXPECT_FALSE(fs::exists(records.file().parent_path()));
 
     ran = admin({"setup", "--create", QString::fromStdString(file)}, records.mountRoot());
@@ -110,7 +111,7 @@ TEST(AdminTool, SetupMakesTheFileOnlyWhenAskedAndSaysHow)
 TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
 {
     // A machine without the office's group is told to make it first.
-    const std::string makeGroup = ::getgrnam("kestran") ? "" : "  sudo addgroup --system kestran\n";
+    const std::string makeGroup = ::getgrnam("kestran") ? "" : "kestran-admin:   sudo addgroup --system kestran\n";
     const struct {
         const char* name;
         std::function<void(const fs::path& file)> arrange;
@@ -127,7 +128,8 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
              return "kestran-admin: cannot make the records folder " + str(file.parent_path()) +
                  ": Permission denied. An administrator makes it once, for this account and the office's group, "
                  "with:\n" +
-                 makeGroup + "  sudo install -d -o nobody -g kestran -m 2770 " + str(file.parent_path()) + "\n";
+                 makeGroup + "kestran-admin:   sudo install -d -o nobody -g kestran -m 2770 " +
+                 str(file.parent_path()) + "\n";
          }},
         {"a file it cannot make",
          [](const fs::path& file) {
@@ -151,7 +153,7 @@ TEST(AdminTool, SetupSaysWhatIsWrongAndTheCommandThatMendsIt)
          [](const fs::path& file) {
              return "kestran-admin: the records folder " + str(file.parent_path()) +
                  " can be written by every account on this machine (mode 0777): any of them could put a records "
-                 "file of its own in the office's place. Fix it with:\n  chmod o-w " +
+                 "file of its own in the office's place. Fix it with:\nkestran-admin:   chmod o-w " +
                  str(file.parent_path()) + "\n";
          }},
         {"a link put in place of the file",

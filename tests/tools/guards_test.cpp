@@ -167,7 +167,7 @@ TEST_F(Admin, EveryFileTheToolMakesIsTheOfficesToReadAndWrite)
         ASSERT_EQ(::chown((folder() / "copy.mdb").c_str(), 0, otherGroup), 0);
     }
     fs::remove(records.file());
-    result = run({"restore", path("copy.mdb")});
+    result = run({"restore", "--yes", path("copy.mdb")});
     ASSERT_EQ(result.exitCode, 0) << result.out;
     isTheOffices(records.file(), 0660);
     EXPECT_EQ(records.rows("SELECT Name FROM student ORDER BY ID"), (Rows{{"Asha"}, {"Bilal"}}));
@@ -408,7 +408,7 @@ TEST_F(Admin, EachMessageSaysWhatReallyHappened)
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    result = run({"restore", QString::fromStdString(plain.string())});
+    result = run({"restore", "--yes", QString::fromStdString(plain.string())});
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_TRUE(says(result, "restored " + records.toStdString() + " from " + plain.string() + "\n")) << result.out;
     EXPECT_EQ(this->records.rows("SELECT ID, Name FROM student"), (Rows{{"3", "Old"}}));

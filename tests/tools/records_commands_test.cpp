@@ -33,7 +33,7 @@ TEST_F(Admin, MisuseGetsItsMessageAndExitCodeTwoAndNoFileIsMadeOfAnOption)
         {{"check", "--help"}, 0, "Usage: kestran-admin check [OPTIONS] [FILE]"},
         {{"bin", "restore", "--help"}, 0, "KIND"},
         {{"--version"}, 0, "kestran-admin 1.0"},
-        {{}, 2, "Usage: kestran-admin"},
+        {{}, 2, "no command given"},
         {{"frobnicate"}, 2, "no command \"frobnicate\""},
         {{"check", "-x"}, 2, "-x"},
         {{"check", "--", "-x"}, 2, "a file name cannot start with \"-\": write ./-x"},
@@ -144,13 +144,13 @@ TEST_F(Admin, RestorePutsASoundBackupBackKeepsTheOldFileAndRefusesADamagedOneOrA
 
     {
         test::WriteLockHolder busy(records.file());
-        result = run({"restore", backup});
+        result = run({"restore", "--yes", backup});
     }
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("in use by another copy of the program"), std::string::npos) << result.out;
     EXPECT_EQ(records.rows(allStudents), changed);
 
-    result = run({"restore", backup});
+    result = run({"restore", "--yes", backup});
     ASSERT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(records.rows(allStudents), backedUp);
     EXPECT_EQ(test::integrityCheck(records.file()), "ok");
@@ -170,7 +170,7 @@ TEST_F(Admin, ADamagedRecordsFileIsReplacedWholeAndKeptAside)
     ASSERT_EQ(run({"backup", QString::fromStdString(records.file().string()), backup}).exitCode, 0);
     const Rows backedUp = records.rows(allStudents);
     std::ofstream(records.file(), std::ios::trunc) << "not a database any more";
-    const Outcome result = run({"restore", backup});
+    const Outcome result = run({"restore", "--yes", backup});
     ASSERT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(records.rows(allStudents), backedUp);
     EXPECT_NE(result.out.find("kept as"), std::string::npos) << result.out;
