@@ -16,7 +16,6 @@
 #include <cstddef>
 
 class QMenu;
-class QPagedPaintDevice;
 class QTableView;
 class QWidget;
 
@@ -71,7 +70,8 @@ private:
     void exportCsv();
     void print();
     void exportPdf();
-    Printed printList(QPagedPaintDevice& printer);
+    // The rows as shown, for a printout or a PDF.
+    PrintedTable onPaper() const;
     bool isRecordsFile(const QString& path);
     void tellNotExported(const QString& path, const QString& details);
     void refuseBinaryEdit(std::size_t size);

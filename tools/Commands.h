@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+namespace upkeep {
+enum class Records;
+}
+
 namespace admin {
 
 // The tool's exit codes, the same for every command.
@@ -44,6 +48,9 @@ std::filesystem::path recordsFile(const std::string& file = {});
 // so that a mistyped option never becomes a file the tool makes or changes. A file whose name
 // does start with "-" is named as ./-name.
 const CLI::Validator& fileName();
+
+// Every student or teacher as a printed list in a PDF file (PaperExport.cpp); the rows written.
+std::int64_t exportPdf(const std::filesystem::path& file, upkeep::Records records, const std::filesystem::path& pdf);
 
 // "kestran-admin: " and the message, on standard error.
 void complain(const std::string& message);
