@@ -92,7 +92,7 @@ TEST_F(Paper, TheListOnPaperHasItsTitleDatePagesOfAllAndHeadingsInWords)
 // address wraps at its punctuation, and no word is broken inside.
 TEST_F(Paper, AWordIsNeverBrokenInsideACell)
 {
-    const std::string longWords = "'Longworthingtonshire Featherstonehaugh Cholmondeleyville'";
+    const std::string longWords = "'Llanfairpwllgwyngyllgogerychwyrndrobwll Featherstonehaugh Cholmondeleyville'";
     records.exec("DELETE FROM Teacher; INSERT INTO Teacher VALUES (1, " + longWords + ", " + longWords + ", " +
                  longWords + ", 'zoë.hargreaves-smith_office@school-of-music.example', " + longWords + ", " +
                  longWords + ", 'Flat 9, Oxfordshire-upon-Thames Marlborough-Wellingtonborough Road')");
@@ -100,7 +100,7 @@ TEST_F(Paper, AWordIsNeverBrokenInsideACell)
     const Outcome made = exportPdf("teachers", pdf);
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const QString text = test::pdfPage(pdf, 1);
-    for (const char* whole : {"Longworthingtonshire", "Featherstonehaugh", "Cholmondeleyville", "zoë.", "hargreaves-",
+    for (const char* whole : {"Llanfairpwllgwyngyllgogerychwyrndrobwll", "Featherstonehaugh", "Cholmondeleyville", "zoë.", "hargreaves-",
                               "smith_", "office@", "school-", "of-", "music.", "example", "Oxfordshire-", "upon-",
                               "Thames", "Marlborough-", "Wellingtonborough"})
         EXPECT_TRUE(text.contains(whole)) << whole << " is broken:\n" << text.toStdString();
