@@ -153,12 +153,17 @@ public:
         return true;
     }
 
+    // A page the printer (or the file) would not start.
+    bool failed() const { return failed_; }
+
     bool draw(QPainter& painter, const std::function<bool(int rows)>& done)
     {
         const int pages = static_cast<int>(pageStarts_.size());
         for (int page = 0; page < pages; ++page) {
-            if (page > 0 && !device_.newPage())
+            if (page > 0 && !device_.newPage()) {
+                failed_ = true;
                 return true;
+            }
             drawFrame(painter, page + 1, pages);
             const int end = page + 1 < pages ? pageStarts_[page + 1] : table_.rows;
             double top = top_;
@@ -397,6 +402,7 @@ private:
     std::vector<QStringList> headingLines_;
     std::vector<double> heights_;
     std::vector<int> pageStarts_;
+    bool failed_ = false;
 };
 
 struct Words {
@@ -452,7 +458,7 @@ Printed printTable(QPagedPaintDevice& printer, const PrintedTable& table, const 
         painter.end();
         return Printed::Cancelled;
     }
-    return painter.end() ? Printed::Done : Printed::Failed;
+    return painter.end() && !pages.failed() ? Printed::Done : Printed::Failed;
 }
 
 Printed writePdf(const std::filesystem::path& path, const PrintedTable& table,

@@ -97,8 +97,8 @@ void ListScreen::offerKept()
         QStringList cells;
         for (const store::KeptCell& cell : rows[i].cells)
             cells << QString::fromStdString(cell.field) + " \"" + QString::fromStdString(cell.typed) + "\"";
-        typed += "\n" + capitalised(words_.one) + " " + QString::fromStdString(rows[i].id.text) + ": " +
-            cells.join(", ");
+        typed +=
+            "\n" + capitalised(words_.one) + " " + QString::fromStdString(rows[i].id.text) + ": " + cells.join(", ");
     }
     if (rows.size() > shown)
         typed += QString("\n… and %1 more %2").arg(rows.size() - shown).arg(words_.many);
@@ -222,10 +222,9 @@ void ListScreen::tellNotWritten(StudentListModel::NotWritten& outcome)
                     gui::BoxKind::Error, "Record Not Saved");
         return;
     case Why::GoneMeanwhile:
-        gui::msgBox(
-            why + "\n\nThe file no longer holds this " + words_.one + ".\n\nYou typed:" +
-                listed(outcome.fields, &Field::typed),
-            gui::BoxKind::Error, "Record Not Saved");
+        gui::msgBox(why + "\n\nThe file no longer holds this " + words_.one +
+                        ".\n\nYou typed:" + listed(outcome.fields, &Field::typed),
+                    gui::BoxKind::Error, "Record Not Saved");
         return;
     case Why::Failed:
         break;

@@ -30,8 +30,9 @@ std::int64_t exportPdf(const std::filesystem::path& file, upkeep::Records record
     std::string columns;
     for (const std::string& field : fields)
         columns += (columns.empty() ? "" : ", ") + db::quoteIdentifier(field);
-    db::Statement reader(connection, "SELECT " + columns + " FROM " + db::quoteIdentifier(table) + " ORDER BY " +
-                                         std::string(store::schema::idField));
+    db::Statement reader(connection,
+                         "SELECT " + columns + " FROM " + db::quoteIdentifier(table) + " ORDER BY " +
+                             std::string(store::schema::idField));
     std::vector<QStringList> rows;
     while (reader.step()) {
         QStringList values;
@@ -51,10 +52,11 @@ std::int64_t exportPdf(const std::filesystem::path& file, upkeep::Records record
     // Its notes about that platform (no runtime folder, say) are nothing the administrator can act
     // on; what went wrong with the file is told as any failure is.
     const struct Quiet {
-        QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::fprintf(stderr, "kestran-admin: %s\n", qPrintable(text));
-        });
+        QtMessageHandler before =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtCriticalMsg || type == QtFatalMsg)
+                    std::fprintf(stderr, "kestran-admin: %s\n", qPrintable(text));
+            });
         Quiet() = default;
         Quiet(const Quiet&) = delete;
         Quiet& operator=(const Quiet&) = delete;
@@ -72,7 +74,8 @@ std::int64_t exportPdf(const std::filesystem::path& file, upkeep::Records record
         paper.headings << gui::headingInWords(field);
     paper.rows = static_cast<int>(rows.size());
     paper.text = [&rows](int row, int column) { return rows[static_cast<std::size_t>(row)].value(column); };
-    gui::writePdf(pdf, paper, [](int) { return true; }, &file);
+    gui::writePdf(
+        pdf, paper, [](int) { return true; }, &file);
     return static_cast<std::int64_t>(rows.size());
 }
 

@@ -38,7 +38,10 @@ protected:
     {
         std::string rows;
         for (int i = from; i <= to; ++i)
-            rows += (rows.empty() ? "" : ", ") + QStringLiteral("(%1, 'Student %1', 'Ravi', 'Meena', 'Female', '07700900%1', 'a@x', 'Art', '3', 'Pune')").arg(i).toStdString();
+            rows += (rows.empty() ? "" : ", ") +
+                QStringLiteral("(%1, 'Student %1', 'Ravi', 'Meena', 'Female', '07700900%1', 'a@x', 'Art', '3', 'Pune')")
+                    .arg(i)
+                    .toStdString();
         records.exec("INSERT INTO student VALUES " + rows);
     }
 };
@@ -100,9 +103,9 @@ TEST_F(Paper, AWordIsNeverBrokenInsideACell)
     const Outcome made = exportPdf("teachers", pdf);
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const QString text = test::pdfPage(pdf, 1);
-    for (const char* whole : {"Llanfairpwllgwyngyllgogerychwyrndrobwll", "Featherstonehaugh", "Cholmondeleyville", "zoë.", "hargreaves-",
-                              "smith_", "office@", "school-", "of-", "music.", "example", "Oxfordshire-", "upon-",
-                              "Thames", "Marlborough-", "Wellingtonborough"})
+    for (const char* whole : {"Llanfairpwllgwyngyllgogerychwyrndrobwll", "Featherstonehaugh", "Cholmondeleyville",
+                              "zoë.", "hargreaves-", "smith_", "office@", "school-", "of-", "music.", "example",
+                              "Oxfordshire-", "upon-", "Thames", "Marlborough-", "Wellingtonborough"})
         EXPECT_TRUE(text.contains(whole)) << whole << " is broken:\n" << text.toStdString();
     EXPECT_FALSE(text.contains("zoë.hargreaves-smith_office@school-of-music.example"))
         << "the address does not need to wrap: the fixture does not show the fault";
