@@ -2,6 +2,7 @@
 //   floor        a bare SQLite loop reading every row and field of the table;
 //   qsqlmodel    a stock QSqlTableModel fetching every row (not at a million: it takes seconds);
 //   studentlist  our list, from gui::show(Form7) to the whole window painted at 1552x880;
+//   teacherlist  the list of teachers (Form12) the same way, over as many teachers as students;
 //   snapshot     our copy of the table alone (the store's read, no screen);
 //   paging       Ctrl+End, Ctrl+Home, Page Down and the bar's buttons through the grid, each
 //                step painted, at 1 000 and at 1 000 000 students;
@@ -138,6 +139,22 @@ struct Records {
         db.reset();
         textBytes = readEveryField(path);
     }
+
+    // As many teachers as students, each of the same everyday length, the first time the teacher
+    // list asks for them.
+    void addTeachers()
+    {
+        if (teachers)
+            return;
+        teachers = true;
+        Handle db = openFile(path);
+        run(db.get(), "BEGIN");
+        run(db.get(),
+            "INSERT INTO Teacher (Name, Gender, Contact_no, Email_id, Field, Experience, Address) "
+            "SELECT Name, Gender, Mobile_no, Email_id, Course, Duration, Address FROM student ORDER BY ID");
+        run(db.get(), "COMMIT");
+    }
+    bool teachers = false;
 };
 
 Records& recordsWith(int count)
@@ -168,11 +185,11 @@ protected:
 
 // From the show to the whole window painted, as the program's event loop goes: the window is
 // maximized to the screen, then painted, all of it.
-gui::Screen* showList()
+gui::Screen* showList(gui::ScreenId id = gui::ScreenId::Form7)
 {
     PaintWatch watch;
     qApp->installEventFilter(&watch);
-    gui::Screen* list = gui::show(gui::ScreenId::Form7);
+    gui::Screen* list = gui::show(id);
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The filter saw the window's paint begin; the rest of it was done before control came back.
@@ -180,9 +197,9 @@ gui::Screen* showList()
     return list;
 }
 
-void unloadList()
+void unloadList(gui::ScreenId id = gui::ScreenId::Form7)
 {
-    gui::unload(gui::ScreenId::Form7);
+    gui::unload(id);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -216,17 +233,16 @@ void qsqlmodel(benchmark::State& state)
     }
 }
 
-void studentlist(benchmark::State& state)
+void openList(benchmark::State& state, gui::ScreenId id)
 {
-    recordsWith(static_cast<int>(state.range(0)));
     QSize size;
     int rows = 0;
     for (auto _ : state) {
-        gui::Screen* list = showList();
+        gui::Screen* list = showList(id);
         state.PauseTiming();
         size = list->size();
         rows = list->findChild<QTableView*>("DataGrid1")->model()->rowCount();
-        unloadList();
+        unloadList(id);
         state.ResumeTiming();
     }
     if (size != QSize(1552, 880))
@@ -236,7 +252,20 @@ void studentlist(benchmark::State& state)
                                 .toStdString()
                                 .c_str());
     if (rows != state.range(0))
-        state.SkipWithError("the list does not hold every student");
+        state.SkipWithError("the list does not hold every row");
+}
+
+void studentlist(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0)));
+    openList(state, gui::ScreenId::Form7);
+}
+
+// The list of teachers, as many as the students, opened as the list of students is.
+void teacherlist(benchmark::State& state)
+{
+    recordsWith(static_cast<int>(state.range(0))).addTeachers();
+    openList(state, gui::ScreenId::Form12);
 }
 
 void snapshot(benchmark::State& state)
@@ -497,7 +526,7 @@ void registerAll()
         return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
     };
     for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"floor", floor}, {"studentlist", studentlist}, {"snapshot", snapshot}}) {
+             {"floor", floor}, {"studentlist", studentlist}, {"teacherlist", teacherlist}, {"snapshot", snapshot}}) {
         auto* b = add(name, fn);
         for (int size : sizes)
             b->Arg(size);
@@ -546,6 +575,13 @@ public:
                         list.cpu / floor.cpu, list.wall / floor.wall, store.cpu / floor.cpu, store.wall / floor.wall,
                         qsql.cpu > 0 ? list.cpu / qsql.cpu : 0.0);
         }
+        std::printf("\nthe teacher list against the student list, as many rows\n%9s %17s %17s %13s\n", "rows",
+                    "students", "teachers", "teachers/students");
+        for (int size : sizes) {
+            const Time students = times_[{"studentlist", size}], teachers = times_[{"teacherlist", size}];
+            std::printf("%9d %8.2f/%8.2f %8.2f/%8.2f %6.2f/%6.2f\n", size, students.cpu, students.wall, teachers.cpu,
+                        teachers.wall, teachers.cpu / students.cpu, teachers.wall / students.wall);
+        }
         const Time small = times_[{"paging", 1000}], large = times_[{"paging", 1000000}];
         std::printf("paging ms: 1 000 students %.2f/%.2f, 1 000 000 students %.2f/%.2f, ratio %.2f/%.2f\n", small.cpu,
                     small.wall, large.cpu, large.wall, large.cpu / small.cpu, large.wall / small.wall);
@@ -570,7 +606,8 @@ public:
                     found.cpu / keys, found.wall / keys, findFloor.cpu / keys, findFloor.wall / keys,
                     found.cpu / findFloor.cpu, found.wall / findFloor.wall, first.cpu, first.wall);
         std::printf("Goals: list/floor <= 1.2 at 100 000 and 1 000 000 (whole window painted); load peak/text <= "
-                    "1.5; paging ratio about 1; sort within 2x std::sort over the keys; each find keystroke "
+                    "1.5; the teacher list within 1.1x the student list; paging ratio about 1; sort within 2x "
+                    "std::sort over the keys; each find keystroke "
                     "within 50 ms.\n");
     }
 

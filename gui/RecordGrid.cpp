@@ -9,7 +9,6 @@
 #include "gui/TablePrint.h"
 #include "store/ConnectionStrings.h"
 #include "store/Csv.h"
-#include "store/NewFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,9 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStyle>
@@ -452,19 +449,18 @@ void RecordGrid::exportCsv()
     }
 }
 
-Printed RecordGrid::printList(QPagedPaintDevice& printer)
+PrintedTable RecordGrid::onPaper() const
 {
     PrintedTable table;
+    table.title = names_.title;
     QHeaderView* headings = grid_->horizontalHeader();
     for (int column = 0; column < shown_->columnCount(); ++column) {
-        table.headings << shown_->headerData(column, Qt::Horizontal).toString();
+        table.headings << headingInWords(shown_->headerData(column, Qt::Horizontal).toString().toStdString());
         table.widths << headings->sectionSize(column);
     }
     table.rows = shown_->rowCount();
     table.text = [this](int row, int column) { return shown_->index(row, column).data().toString(); };
-    table.font = grid_->font();
-    LongWork work(screen_, tr("Printing the list"), table.rows);
-    return printTable(printer, table, [&work](int rows) { return work.step(rows); });
+    return table;
 }
 
 void RecordGrid::print()
@@ -476,18 +472,34 @@ void RecordGrid::print()
     if (!askPrinter(printer, screen_))
         return;
     // The dialog's "Print to File" is written as an export to PDF is: whole or not at all, never
-    // through a link, never over the records file. Qt's printer would report a file cut short by
-    // a full disk as printed.
+    // through a link, never over the records file, as readable as the records file. Qt's printer
+    // would report a file cut short by a full disk as printed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         const QString path = printer.outputFileName();
         if (isRecordsFile(path))
             return;
-        if (const QString details = writePdf(path, printer.pageLayout()); !details.isEmpty())
-            msgBox("The list could not be printed to " + path + ". " + checkFolderAndDisk + "\n\nDetails: " + details,
+        try {
+            LongWork work(screen_, tr("Printing the list"), shown_->rowCount());
+            const std::filesystem::path records = store::recordsFilePath();
+            const QPageLayout layout = printer.pageLayout();
+            writePdf(
+                QFile::encodeName(path).toStdString(), onPaper(), [&work](int rows) { return work.step(rows); },
+                &records, &layout);
+        } catch (const std::exception& error) {
+            msgBox("The list could not be printed to " + path + ". " + checkFolderAndDisk +
+                       "\n\nDetails: " + QString::fromUtf8(error.what()),
                    BoxKind::Error, "Print");
+        }
         return;
     }
-    if (printList(printer) == Printed::Failed)
+    LongWork work(screen_, tr("Printing the list"), shown_->rowCount());
+    const Printed printed = printTable(printer, onPaper(), [&](int rows) {
+        if (work.step(rows))
+            return true;
+        printer.abort();
+        return false;
+    });
+    if (printed == Printed::Failed)
         msgBox("The list could not be printed: the printer could not be started.", BoxKind::Error, "Print");
 }
 
@@ -498,41 +510,14 @@ void RecordGrid::exportPdf()
                                      QStringLiteral("pdf"));
     if (path.isEmpty() || isRecordsFile(path))
         return;
-    if (const QString details = writePdf(path, std::nullopt); !details.isEmpty())
-        tellNotExported(path, details);
-}
-
-QString RecordGrid::writePdf(const QString& path, const std::optional<QPageLayout>& layout)
-{
     try {
-        // Written whole or not at all, as the CSV export is, and as readable as the records file.
-        // The PDF writer gets a device of ours rather than a file name: Qt's own file would follow
-        // a link planted at the name, and its painter reports a PDF cut short by a full disk as
-        // finished.
-        store::NewFile file(QFile::encodeName(path).toStdString(), store::recordsFilePath());
-        QFile out;
-        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            file.cannotWrite();
-        QPdfWriter pdf(&out);
-        if (layout) {
-            pdf.setPageLayout(*layout);
-        } else {
-            pdf.setPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                                       : QPageSize(QPageSize::A4));
-            pdf.setPageOrientation(QPageLayout::Landscape);
-        }
-        pdf.setTitle(names_.title);
-        pdf.setCreator(QCoreApplication::applicationName());
-        const Printed printed = printList(pdf);
-        if (printed == Printed::Cancelled)
-            return {};
-        if (printed == Printed::Failed || !out.flush() || out.error() != QFileDevice::NoError)
-            file.cannotWrite();
-        out.close();
-        file.commit();
-        return {};
+        LongWork work(screen_, tr("Exporting the list to %1").arg(path), shown_->rowCount());
+        // It holds what the records hold.
+        const std::filesystem::path records = store::recordsFilePath();
+        writePdf(
+            QFile::encodeName(path).toStdString(), onPaper(), [&work](int rows) { return work.step(rows); }, &records);
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        tellNotExported(path, QString::fromUtf8(error.what()));
     }
 }
 

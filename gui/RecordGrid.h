@@ -18,8 +18,6 @@
 #include <optional>
 
 class QMenu;
-class QPagedPaintDevice;
-class QPrinter;
 class QTableView;
 class QWidget;
 
@@ -74,11 +72,8 @@ private:
     void exportCsv();
     void print();
     void exportPdf();
-    // Writes the rows as shown to a PDF file, whole or not at all, on the page a printer was set
-    // to or else the export's; the failure's words, or nothing when it was written or the user
-    // cancelled it.
-    QString writePdf(const QString& path, const std::optional<QPageLayout>& layout);
-    Printed printList(QPagedPaintDevice& printer);
+    // The rows as shown, for a printout or a PDF.
+    PrintedTable onPaper() const;
     bool isRecordsFile(const QString& path);
     void tellNotExported(const QString& path, const QString& details);
     void refuseBinaryEdit(std::size_t size);

@@ -22,9 +22,9 @@ struct Slot {
     QPointer<Screen> window;
 };
 
-std::array<Slot, 11>& screenSlots()
+std::array<Slot, static_cast<std::size_t>(ScreenId::Form12)>& screenSlots()
 {
-    static std::array<Slot, 11> all;
+    static std::array<Slot, static_cast<std::size_t>(ScreenId::Form12)> all;
     return all;
 }
 

@@ -1,4 +1,4 @@
-// The eleven screens and the two things the program ever does with them: show and unload.
+// The twelve screens and the two things the program ever does with them: show and unload.
 //
 // Each screen has one slot. show() loads the screen when it is not loaded (its constructor
 // builds the controls from its design, then Form_Load runs), displays it maximized and in front;
@@ -15,7 +15,7 @@
 
 namespace gui {
 
-enum class ScreenId { Form1 = 1, Form2, Form3, Form4, Form5, Form6, Form7, Form8, Form9, Form10, Form11 };
+enum class ScreenId { Form1 = 1, Form2, Form3, Form4, Form5, Form6, Form7, Form8, Form9, Form10, Form11, Form12 };
 
 class Screen : public QWidget {
     Q_OBJECT

@@ -14,6 +14,7 @@ Form4::Form4() : gui::Screen(gui::ScreenId::Form4), ui(std::make_unique<Ui::Form
     connect(ui->Command6, &QPushButton::clicked, this, &Form4::Command6_Click);
     connect(ui->Command7, &QPushButton::clicked, this, &Form4::Command7_Click);
     connect(ui->Command8, &QPushButton::clicked, this, &Form4::Command8_Click);
+    connect(ui->Command9, &QPushButton::clicked, this, &Form4::Command9_Click);
 }
 
 Form4::~Form4() = default;
@@ -48,6 +49,11 @@ void Form4::Command7_Click()
     gui::show(gui::ScreenId::Form10);
 }
 
+void Form4::Command9_Click()
+{
+    gui::show(gui::ScreenId::Form12);
+}
+
 // Logging out leaves nothing open behind the log-in screen for the next person at the desk: every
 // other screen goes the way its close box takes it, so that one holding a change writes it or
 // asks about it first, and the menu goes last. A screen whose user chose to stay on it stops the
@@ -56,8 +62,9 @@ void Form4::Command7_Click()
 void Form4::Command8_Click()
 {
     using gui::ScreenId;
-    for (ScreenId id : {ScreenId::Form1, ScreenId::Form3, ScreenId::Form5, ScreenId::Form6, ScreenId::Form7,
-                        ScreenId::Form8, ScreenId::Form9, ScreenId::Form10, ScreenId::Form11, ScreenId::Form4}) {
+    for (ScreenId id :
+         {ScreenId::Form1, ScreenId::Form3, ScreenId::Form5, ScreenId::Form6, ScreenId::Form7, ScreenId::Form8,
+          ScreenId::Form9, ScreenId::Form10, ScreenId::Form11, ScreenId::Form12, ScreenId::Form4}) {
         gui::unload(id);
         if (gui::loadedScreen(id)) {
             gui::show(id);

@@ -1,4 +1,5 @@
-// The main menu: seven buttons, each bringing up one screen in front of the menu.
+// The main menu: eight buttons, each bringing up one screen in front of the menu (the eighth, the
+// list of all teachers, below the left-hand column).
 #pragma once
 
 #include "gui/Screens.h"
@@ -22,6 +23,7 @@ public:
     void Command6_Click();
     void Command7_Click();
     void Command8_Click();
+    void Command9_Click();
 
 private:
     std::unique_ptr<Ui::Form4> ui;

@@ -17,10 +17,6 @@ namespace {
 
 using Digits = db::NumberDigits;
 
-// The student table as the list's statements have always spelled it: a file without it names it
-// so in its description.
-constexpr std::string_view listedTable = "Student";
-
 std::string_view integerText(std::int64_t value, Digits& digits)
 {
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
@@ -56,6 +52,13 @@ db::Value asStored(const Cell& cell)
 }
 
 } // namespace
+
+// The student table as the list's statements have always spelled it: a file without it names it
+// so in its description.
+const ListedTable ListedTable::students{"Student", "list students", "save a student from the list",
+                                        "the ID of a student is given by the records file and cannot be changed"};
+const ListedTable ListedTable::teachers{schema::teacherTable, "list teachers", "save a teacher from the list",
+                                        "the ID of a teacher is given by the records file and cannot be changed"};
 
 Cell StudentRows::cell(std::size_t row, std::size_t field) const
 {
@@ -124,7 +127,7 @@ void StudentRows::finishLoading()
 
 void StudentList::open()
 {
-    const db::ActionName action("list students");
+    const db::ActionName action(table_->opening);
     rows_ = StudentRows();
     idField_.reset();
     try {
@@ -140,7 +143,7 @@ void StudentList::open()
 
 void StudentList::readAll()
 {
-    db::Statement reader(connection_, "SELECT * FROM " + std::string(listedTable));
+    db::Statement reader(connection_, "SELECT * FROM " + std::string(table_->table));
     const int columns = reader.columnCount();
     for (int i = 0; i < columns; ++i) {
         rows_.fields_.push_back(reader.columnName(i));
@@ -155,7 +158,7 @@ void StudentList::readAll()
     std::size_t rows = usedBytes / (static_cast<std::size_t>(columns) + 4);
     std::size_t idDigits = 20;
     try {
-        db::Statement span(connection_, "SELECT max(rowid), min(rowid) FROM " + std::string(listedTable));
+        db::Statement span(connection_, "SELECT max(rowid), min(rowid) FROM " + std::string(table_->table));
         if (span.step() && span.view(0).kind == Stored::Integer) {
             const std::int64_t highest = span.view(0).integer;
             const std::int64_t lowest = span.view(1).integer;
@@ -224,12 +227,11 @@ db::Value StudentList::idOf(std::size_t row) const
 
 StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& changes)
 {
-    const db::ActionName action("save a student from the list");
+    const db::ActionName action(table_->saving);
     if (changes.empty())
         return Outcome::Written;
     if (idField_ && changes.count(*idField_))
-        throw db::Error(db::ErrorKind::Refused,
-                        "the ID of a student is given by the records file and cannot be changed");
+        throw db::Error(db::ErrorKind::Refused, table_->idRefused);
 
     // Each changed field must still hold what was read; the others may have changed meanwhile
     // and keep what they hold.
@@ -241,7 +243,7 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
 
     // A failure goes to the caller as it is: reading the row again to show what the file holds
     // would wait for a busy file a second time.
-    if (db::updateUnchanged(connection_, listedTable, schema::idField, id, fieldChanges) == 0)
+    if (db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) == 0)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 
     StudentRows::Row values = rows_.copyRow(row);
@@ -275,7 +277,7 @@ bool StudentList::reread(std::size_t row)
     for (const std::string& name : rows_.fields_)
         columns += (columns.empty() ? "" : ", ") + db::quoteIdentifier(name);
     db::Statement reader(connection_,
-                         "SELECT " + columns + " FROM " + std::string(listedTable) + " WHERE " +
+                         "SELECT " + columns + " FROM " + std::string(table_->table) + " WHERE " +
                              std::string(schema::idField) + " = ?");
     reader.bindAll({idOf(row)});
     if (!reader.step())

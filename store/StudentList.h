@@ -200,8 +200,22 @@ private:
 // A row's changed fields (by position in fields()) with the text typed for each (UTF-8).
 using RowChanges = std::map<std::size_t, std::string>;
 
+// The table a list shows, and the words its failures name the actions with: the students', or
+// the teachers', whose list is the same.
+struct ListedTable {
+    std::string_view table;
+    const char* opening;
+    const char* saving;
+    const char* idRefused;
+
+    static const ListedTable students;
+    static const ListedTable teachers;
+};
+
 class StudentList {
 public:
+    explicit StudentList(const ListedTable& table = ListedTable::students) : table_(&table) {}
+
     // Opens the records file and reads every row and field of the student table. The connection
     // stays open until close(); after a failure nothing stays open and the list is empty.
     void open();
@@ -234,6 +248,7 @@ private:
     bool reread(std::size_t row);
     static StudentRows::StoredValue keptValue(const db::ColumnValue& value, db::NumberDigits& digits);
 
+    const ListedTable* table_;
     db::Connection connection_;
     StudentRows rows_;
     std::optional<std::size_t> idField_;

@@ -142,7 +142,7 @@ fs::path stateFolder()
     return {};
 }
 
-KeptEdits::KeptEdits(const fs::path& records)
+KeptEdits::KeptEdits(const fs::path& records, std::string_view list)
 {
     // The same records file by any path keeps its changes in the same place.
     std::error_code error;
@@ -153,7 +153,7 @@ KeptEdits::KeptEdits(const fs::path& records)
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(records_), QCryptographicHash::Sha256).toHex().left(16);
     if (const fs::path folder = stateFolder(); !folder.empty())
-        file_ = folder / ("unsaved-list-" + digest.toStdString() + ".json");
+        file_ = folder / ("unsaved-" + std::string(list) + "-" + digest.toStdString() + ".json");
 }
 
 std::vector<KeptRow> KeptEdits::read() const

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
@@ -40,7 +41,8 @@ std::filesystem::path stateFolder();
 
 class KeptEdits {
 public:
-    explicit KeptEdits(const std::filesystem::path& records);
+    // `list` tells the lists' files apart: "list" for the students', "teacher-list".
+    explicit KeptEdits(const std::filesystem::path& records, std::string_view list = "list");
 
     const std::filesystem::path& file() const { return file_; }
 

@@ -1,9 +1,9 @@
 // The student list's rows and what is typed into them: one column per field of the student
-// table, headed by the field's name, over the rows read when the list was opened, in the file's
-// order. Typed cells are held per student until the current row moves away from their row; the
-// row is then written back. The model tells its screen what happened (a signal for each failure
-// and each row not written) and shows nothing itself; its grid sorts and finds through
-// gui::ArrangedRows.
+// table (or of the teacher table, for the teachers' list, which works alike), headed by the
+// field's name, over the rows read when the list was opened, in the file's order. Typed cells are held per student
+// until the current row moves away from their row; the row is then written back. The model tells its screen what
+// happened (a signal for each failure and each row not written) and shows nothing itself; its grid sorts and finds
+// through gui::ArrangedRows.
 #pragma once
 
 #include "db/Error.h"
@@ -20,7 +20,10 @@
 class StudentListModel : public gui::RecordModel {
     Q_OBJECT
 public:
-    using gui::RecordModel::RecordModel;
+    explicit StudentListModel(QObject* parent = nullptr, const store::ListedTable& table = store::ListedTable::students)
+        : gui::RecordModel(parent), list_(table)
+    {
+    }
 
     // A row whose typed cells could not be written as they were.
     struct NotWritten {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+namespace upkeep {
+enum class Records;
+}
+
 namespace admin {
 
 // The tool's exit codes, the same for every command.
@@ -47,6 +51,9 @@ const CLI::Validator& fileName();
 
 // For a FILE.csv: fileName(), but "-" is taken, for standard output (export) or input (import).
 const CLI::Validator& fileOrStandard();
+
+// Every student or teacher as a printed list in a PDF file (PaperExport.cpp); the rows written.
+std::int64_t exportPdf(const std::filesystem::path& file, upkeep::Records records, const std::filesystem::path& pdf);
 
 // "kestran-admin: " and the message, on standard error; a message of several lines has it before
 // each line.

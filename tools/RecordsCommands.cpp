@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -356,11 +358,20 @@ CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* descriptio
 Command addExport(CLI::App& tool)
 {
     auto args = std::make_shared<CsvArguments>();
-    CLI::App* command =
-        addCsvCommand(tool, "export", "Write every student or teacher to a CSV file (never over a database)", *args);
+    CLI::App* command = addCsvCommand(
+        tool, "export",
+        "Write every student or teacher to a CSV file, or as a printed list to a PDF file (by the file's ending; "
+        "never over a database)",
+        *args);
     return {command, [args] {
                 return attempt([&] {
-                    const auto rows = upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    const fs::path file = pathOf(args->csv);
+                    std::string ending = file.extension().string();
+                    std::transform(ending.begin(), ending.end(), ending.begin(),
+                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                    const auto rows = ending == ".pdf"
+                        ? exportPdf(recordsFile(), recordsNamed(args->kind), file)
+                        : upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), file);
                     // Standard output holds the rows alone.
                     if (args->csv != upkeep::standardStream)
                         std::cout << rowsText(rows) << " written to " << args->csv << '\n';

@@ -111,7 +111,7 @@ TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutLeavesOnlyTheLoginScreenWit
 {
     // Stand-ins for the record screens: the menu's part is only to bring them up.
     for (auto id : {gui::ScreenId::Form5, gui::ScreenId::Form6, gui::ScreenId::Form7, gui::ScreenId::Form8,
-                    gui::ScreenId::Form9, gui::ScreenId::Form10})
+                    gui::ScreenId::Form9, gui::ScreenId::Form10, gui::ScreenId::Form12})
         standIn(id);
     addAccount("alice", "secret");
     gui::Screen* login = logIn(" alice", "secret ");
@@ -122,7 +122,8 @@ TEST_F(Navigation, TheMenuBringsUpEachScreenAndLogOutLeavesOnlyTheLoginScreenWit
 
     const std::pair<const char*, gui::ScreenId> buttons[] = {
         {"Command1", gui::ScreenId::Form6}, {"Command2", gui::ScreenId::Form5}, {"Command3", gui::ScreenId::Form7},
-        {"Command4", gui::ScreenId::Form8}, {"Command6", gui::ScreenId::Form9}, {"Command7", gui::ScreenId::Form10}};
+        {"Command4", gui::ScreenId::Form8}, {"Command6", gui::ScreenId::Form9}, {"Command7", gui::ScreenId::Form10},
+        {"Command9", gui::ScreenId::Form12}};
     for (const auto& [button, target] : buttons) {
         test::click(menu, button);
         EXPECT_TRUE(inFront(target)) << button;
@@ -164,12 +165,12 @@ TEST_F(Navigation, LogOutClosesEveryScreenButTheLoginScreenAndEachOpensFreshAfte
     ASSERT_EQ(takeBoxes(), std::vector{test::loginAccepted});
     gui::Screen* menu = gui::loadedScreen(gui::ScreenId::Form4);
     ASSERT_NE(menu, nullptr);
-    for (const char* button : {"Command1", "Command2", "Command4", "Command6", "Command7"}) {
+    for (const char* button : {"Command1", "Command2", "Command4", "Command6", "Command7", "Command9"}) {
         test::click(menu, button);
         gui::show(gui::ScreenId::Form4);
     }
     enter(gui::loadedScreen(gui::ScreenId::Form5), "Text1", "Asha Rao");
-    ASSERT_EQ(gui::loadedCount(), 9);
+    ASSERT_EQ(gui::loadedCount(), 10);
 
     test::click(menu, "Command8");
     test::settle();

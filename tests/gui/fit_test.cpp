@@ -114,9 +114,10 @@ const Window windows[] = {
 };
 
 const std::pair<ScreenId, const char*> everyScreen[] = {
-    {ScreenId::Form1, "Form1"}, {ScreenId::Form2, "Form2"},   {ScreenId::Form3, "Form3"},   {ScreenId::Form4, "Form4"},
-    {ScreenId::Form5, "Form5"}, {ScreenId::Form6, "Form6"},   {ScreenId::Form7, "Form7"},   {ScreenId::Form8, "Form8"},
-    {ScreenId::Form9, "Form9"}, {ScreenId::Form10, "Form10"}, {ScreenId::Form11, "Form11"},
+    {ScreenId::Form1, "Form1"},   {ScreenId::Form2, "Form2"},   {ScreenId::Form3, "Form3"},
+    {ScreenId::Form4, "Form4"},   {ScreenId::Form5, "Form5"},   {ScreenId::Form6, "Form6"},
+    {ScreenId::Form7, "Form7"},   {ScreenId::Form8, "Form8"},   {ScreenId::Form9, "Form9"},
+    {ScreenId::Form10, "Form10"}, {ScreenId::Form11, "Form11"}, {ScreenId::Form12, "Form12"},
 };
 
 // A control as the design has it: its box, and the size of its text in the design's pixels (its

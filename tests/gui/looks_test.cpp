@@ -57,7 +57,7 @@ const ScreenCase everyScreen[] = {
     {ScreenId::Form5, "Form5", "Image1", 650, 407},   {ScreenId::Form6, "Form6", "Image1", 534, 200},
     {ScreenId::Form7, "Form7", "Image1", 612, 362},   {ScreenId::Form8, "Form8", "Image1", 6400, 4084},
     {ScreenId::Form9, "Form9", "Image1", 700, 450},   {ScreenId::Form10, "Form10", "Image2", 700, 450},
-    {ScreenId::Form11, "Form11", "Image1", 701, 438},
+    {ScreenId::Form11, "Form11", "Image1", 701, 438}, {ScreenId::Form12, "Form12", "Image1", 612, 362},
 };
 
 void PrintTo(const ScreenCase& screen, std::ostream* out)
@@ -142,7 +142,7 @@ class Headings : public test::ScreenTest {};
 
 TEST_F(Headings, TheBandedHeadingsAreDrawnInTheirSemiboldWeight)
 {
-    for (ScreenId id : {ScreenId::Form7, ScreenId::Form8}) {
+    for (ScreenId id : {ScreenId::Form7, ScreenId::Form8, ScreenId::Form12}) {
         gui::Screen* screen = gui::show(id);
         auto* heading = test::control<QLabel>(screen, "Label1");
         ASSERT_NE(heading, nullptr);
@@ -416,6 +416,68 @@ TEST(PathsInBoxes, APathWiderThanTheBoxBreaksOnlyBetweenFolders)
             EXPECT_EQ(path[at - 1], u'/') << "a line break inside a folder's name: " << path.toStdString();
         EXPECT_GE(path.count(u'\n'), 1);
     });
+}
+
+// The main menu's eighth button, the list of all teachers: the seven buttons of the design stay
+// where they were drawn, and the new one sits under the left-hand column, as wide as its buttons
+// and spaced as they are, on the picture, in the same style, and last in the tab order.
+TEST(MainMenu, TheSevenButtonsStayWhereDrawnAndTheTeacherListFitsUnderTheLeftColumn)
+{
+    test::TempRecords records;
+    const gui::ScreenFactory factory = gui::registerScreen(ScreenId::Form4, {});
+    gui::registerScreen(ScreenId::Form4, factory);
+    const std::unique_ptr<gui::Screen> menu(factory());
+    // The design's twips, 15 to a pixel.
+    const std::pair<const char*, QRect> drawn[] = {
+        {"Command2", {2280, 6120, 7935, 855}},  {"Command1", {2280, 7440, 7935, 855}},
+        {"Command3", {2280, 8640, 7935, 855}},  {"Command4", {2280, 9840, 7935, 975}},
+        {"Command6", {12600, 6840, 7935, 855}}, {"Command7", {12600, 8160, 7935, 855}},
+        {"Command8", {12600, 9480, 7935, 855}},
+    };
+    for (const auto& [name, twips] : drawn) {
+        auto* button = menu->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15))
+            << name;
+    }
+
+    auto* teachers = menu->findChild<QPushButton*>("Command9");
+    ASSERT_NE(teachers, nullptr);
+    EXPECT_EQ(teachers->text(), "All Teacher Record");
+    EXPECT_EQ(teachers->accessibleName(), "All Teacher Record");
+    const QRect above = menu->findChild<QPushButton*>("Command4")->geometry();
+    const QRect box = teachers->geometry();
+    EXPECT_EQ(box.left(), above.left());
+    EXPECT_EQ(box.width(), above.width());
+    EXPECT_EQ(box.height(), 855 / 15);
+    const int gap = box.top() - above.bottom() - 1;
+    EXPECT_GE(gap, 15) << "as far from the button above as the column's buttons are";
+    EXPECT_LE(gap, 25);
+    EXPECT_TRUE(test::control<QWidget>(menu.get(), "Image1")->geometry().contains(box)) << "off the picture";
+    for (QPushButton* other : menu->findChildren<QPushButton*>()) {
+        if (other != teachers) {
+            EXPECT_FALSE(other->geometry().intersects(box)) << other->objectName().toStdString();
+        }
+    }
+    const QString style = teachers->styleSheet();
+    EXPECT_TRUE(style.contains("font: bold 20.25pt \"Microsoft YaHei\"; background-color: rgb("))
+        << style.toStdString();
+    EXPECT_EQ(style.section("background-color", 0, 0),
+              menu->findChild<QPushButton*>("Command4")->styleSheet().section("background-color", 0, 0));
+
+    // Tab goes through the design's order, then to the new button, then round.
+    QStringList order;
+    QWidget* at = menu->findChild<QPushButton*>("Command1");
+    for (int i = 0; i < 8; ++i) {
+        order << at->objectName();
+        do
+            at = at->nextInFocusChain();
+        while (!(at->focusPolicy() & Qt::TabFocus));
+    }
+    EXPECT_EQ(
+        order,
+        (QStringList{"Command1", "Command2", "Command3", "Command4", "Command6", "Command7", "Command8", "Command9"}));
+    EXPECT_EQ(at->objectName(), "Command1");
 }
 
 } // namespace

@@ -162,9 +162,10 @@ TEST_F(HandingOn, TheListPrintsAsATableWithItsHeadingsOnEveryPage)
     const QRegularExpression name(QStringLiteral("Student (\\d{3})"));
     for (int page = 1; page <= pages; ++page) {
         const QString text = pageText(saveAs, page);
-        for (const QString& heading : test::studentFields)
-            EXPECT_TRUE(text.contains(heading)) << "page " << page << " lacks the heading " << heading.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(page)));
+        for (const char* heading :
+             {"ID", "Name", "Father's", "Mother's", "Gender", "Mobile", "E-mail", "Course", "Duration", "Address"})
+            EXPECT_TRUE(text.contains(heading)) << "page " << page << " lacks the heading " << heading;
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
         perPage << 0;
         for (const QRegularExpressionMatch& match : name.globalMatch(text)) {
             printed << match.captured(1);
