@@ -123,7 +123,9 @@ struct Records {
         // Each a student of their own, so that admission asks about none of them.
         for (int i = 0, count = studentCount(); i < count; ++i) {
             std::array<std::string, 9> values = student;
-            values[0] += " " + std::to_string(i);
+            // Appended in two steps: GCC 12 warns falsely (-Wrestrict) of " " + a temporary string.
+            values[0] += ' ';
+            values[0] += std::to_string(i);
             values[4] = mobileNumber('9', i);
             for (int v = 0; v < 9; ++v)
                 sqlite3_bind_text(insert, v + 1, values[v].c_str(), -1, SQLITE_TRANSIENT);
@@ -339,7 +341,8 @@ const std::vector<Action>& actions()
          [](gui::Screen* s, long long) {
              static long long registered = 0;
              std::array<std::string, 7> values = teacher;
-             values[0] += " " + std::to_string(++registered);
+             values[0] += ' ';
+             values[0] += std::to_string(++registered);
              values[2] = mobileNumber('7', registered);
              const std::array<const char*, 6> entries{"Text1", "Text2", "Text3", "Text4", "Text5", "Text7"};
              const std::array<int, 6> fields{0, 2, 3, 4, 5, 6};

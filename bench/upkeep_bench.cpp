@@ -118,6 +118,7 @@ Usage selfUsage()
 Usage run(const std::vector<std::string>& command)
 {
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& part : command)
         argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -141,6 +142,7 @@ void report(benchmark::State& state, const Usage& used, const fs::path& file)
     state.counters["cpu_ms"] = benchmark::Counter(used.cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["written_x_file"] = benchmark::Counter(used.bytesWritten / static_cast<double>(fs::file_size(file)),
                                                           benchmark::Counter::kAvgIterations);
+    state.counters["file_mb"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
 
 // What a restore leaves beside the records file: the file as it was, under its own name.
