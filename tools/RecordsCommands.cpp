@@ -11,6 +11,8 @@
 #include "upkeep/Restore.h"
 #include "upkeep/Transfer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -192,14 +194,23 @@ struct CsvArguments {
     std::string csv;
 };
 
-CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args)
+CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args,
+                        const char* file = "FILE.csv", const char* fileHelp = "The CSV file")
 {
     CLI::App* command = tool.add_subcommand(name, description);
     command->add_option("KIND", args.kind, "students or teachers")
         ->required()
         ->check(CLI::IsMember({"students", "teachers"}));
-    command->add_option("FILE.csv", args.csv, "The CSV file")->required()->check(fileName());
+    command->add_option(file, args.csv, fileHelp)->required()->check(fileName());
     return command;
+}
+
+bool isSpreadsheet(const fs::path& file)
+{
+    const std::string ending = file.extension().string();
+    return ending.size() == 5 && std::equal(ending.begin(), ending.end(), ".xlsx", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 } // namespace
@@ -207,11 +218,16 @@ CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* descriptio
 Command addExport(CLI::App& tool)
 {
     auto args = std::make_shared<CsvArguments>();
-    CLI::App* command =
-        addCsvCommand(tool, "export", "Write every student or teacher to a CSV file (never over a database)", *args);
+    CLI::App* command = addCsvCommand(
+        tool, "export", "Write every student or teacher to a CSV file or a spreadsheet (never over a database)", *args,
+        "FILE",
+        "The file: a spreadsheet (every field but the ID a text cell) when its name ends in .xlsx, CSV otherwise");
     return {command, [args] {
                 return attempt([&] {
-                    const auto rows = upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
+                    const fs::path out = pathOf(args->csv);
+                    const auto rows = isSpreadsheet(out)
+                        ? upkeep::exportXlsx(recordsFile(), recordsNamed(args->kind), out)
+                        : upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), out);
                     std::cout << rowsText(rows) << " written to " << args->csv << '\n';
                     return fine;
                 });

@@ -5,6 +5,7 @@
 #include "db/Names.h"
 #include "db/Statement.h"
 #include "store/Csv.h"
+#include "store/Xlsx.h"
 
 #include <QUtf8StringView>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,7 +73,11 @@ std::optional<std::int64_t> importedId(const std::string& value, const std::stri
 
 } // namespace
 
-std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& csv)
+namespace {
+
+// Every row, ID first, ordered by ID, to the writer (CsvWriter or XlsxWriter) made for the fields.
+template <class Writer>
+std::int64_t exportRows(const fs::path& file, Records records, const fs::path& out)
 {
     const std::string_view table = tableOf(records).table;
     db::Connection connection;
@@ -79,7 +85,7 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     const std::vector<std::string> fields = fieldsOf(connection, table);
 
     // It holds the same personal data as the records file.
-    store::CsvWriter writer(csv, fields, file);
+    Writer writer(out, fields, file);
     const int idColumn =
         static_cast<int>(std::find_if(fields.begin(), fields.end(),
                                       [](const std::string& f) { return db::sameName(f, store::schema::idField); }) -
@@ -87,6 +93,7 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
     db::Statement reader(connection,
                          "SELECT " + quotedList(fields) + " FROM " + db::quoteIdentifier(table) + " ORDER BY " +
                              std::string(store::schema::idField));
+    const auto row = [&] { return "the " + std::string(table) + " with ID " + db::toText(reader.column(idColumn)); };
     std::int64_t rows = 0;
     std::vector<std::string> values;
     while (reader.step()) {
@@ -94,17 +101,33 @@ std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& cs
         for (int i = 0; i < reader.columnCount(); ++i) {
             // A spreadsheet would change binary data, and import would read it back as text.
             if (reader.view(i).kind == db::Stored::Blob)
-                throw std::runtime_error("the " + std::string(table) + " with ID " +
-                                         db::toText(reader.column(idColumn)) + " has binary data in its field " +
-                                         fields[static_cast<std::size_t>(i)] +
-                                         ", which a CSV file cannot hold: nothing was written");
+                throw std::runtime_error(row() + " has binary data in its field " +
+                                         fields[static_cast<std::size_t>(i)] + ", which " +
+                                         (std::is_same_v<Writer, store::CsvWriter> ? "a CSV file" : "a spreadsheet") +
+                                         " cannot hold: nothing was written");
             values.push_back(db::toText(reader.column(i)));
         }
-        writer.writeRow(values);
+        try {
+            writer.writeRow(values);
+        } catch (const store::NotForSpreadsheet& refused) {
+            throw std::runtime_error(row() + ": " + refused.what() + ": nothing was written");
+        }
         ++rows;
     }
     writer.commit();
     return rows;
+}
+
+} // namespace
+
+std::int64_t exportCsv(const fs::path& file, Records records, const fs::path& csv)
+{
+    return exportRows<store::CsvWriter>(file, records, csv);
+}
+
+std::int64_t exportXlsx(const fs::path& file, Records records, const fs::path& xlsx)
+{
+    return exportRows<store::XlsxWriter>(file, records, xlsx);
 }
 
 std::int64_t importCsv(const fs::path& file, Records records, const fs::path& csv)

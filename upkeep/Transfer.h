@@ -1,4 +1,4 @@
-// The students or teachers carried out to a spreadsheet and taken in from one, as CSV.
+// The students or teachers carried out to a spreadsheet (CSV or xlsx) and taken in from one (CSV).
 #pragma once
 
 #include "upkeep/Records.h"
@@ -18,6 +18,12 @@ namespace upkeep {
 // csv that holds a database, or is the records file, is never replaced. Returns the number of
 // rows written.
 std::int64_t exportCsv(const std::filesystem::path& file, Records kind, const std::filesystem::path& csv);
+
+// Every row, ID first, as a spreadsheet (store::XlsxWriter): every field but the ID a text cell,
+// so that phone numbers and codes keep their leading zeros and long digit strings their digits.
+// Written, refused and given its owner and mode as exportCsv's file is; binary data, a value longer
+// than a cell holds or more rows than a sheet holds are refused, naming the row.
+std::int64_t exportXlsx(const std::filesystem::path& file, Records kind, const std::filesystem::path& xlsx);
 
 // The largest ID an import gives a row: the most digits a spreadsheet keeps exactly (15), and
 // so far below the largest the store holds that it can go on giving IDs after it for ever.
