@@ -153,9 +153,10 @@ struct CsvParser::State {
     }
 };
 
-CsvParser::CsvParser() : state_(std::make_unique<State>())
+CsvParser::CsvParser(char delimiter) : state_(std::make_unique<State>())
 {
     csv_init(&state_->parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_delim(&state_->parser, static_cast<unsigned char>(delimiter));
     // No character is space to be trimmed: unquoted fields keep their spaces.
     csv_set_space_func(&state_->parser, [](unsigned char) noexcept { return 0; });
     csv_set_blk_size(&state_->parser, 1 << 16);
@@ -202,7 +203,8 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
     return records;
 }
 
-CsvFile::CsvFile(const fs::path& file) : path_(file), in_(std::fopen(file.c_str(), "rb"))
+CsvFile::CsvFile(const fs::path& file, char delimiter)
+    : path_(file), in_(std::fopen(file.c_str(), "rb")), parser_(delimiter)
 {
     if (!in_)
         throw std::runtime_error(file.string() + ": cannot be read");

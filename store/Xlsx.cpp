@@ -34,7 +34,7 @@ std::size_t characters(std::string_view text)
 bool exactNumber(std::string_view text)
 {
     return !text.empty() && text.size() <= 15 && text.front() != '0' &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
+        text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A private folder beside the target for the workbook as libxlsxwriter writes it (by name, with
@@ -64,7 +64,8 @@ struct XlsxWriter::Book {
     std::optional<std::size_t> idColumn;
     lxw_row_t row = 0;
 
-    Book(fs::path target, const fs::path& records) : out(std::move(target), records), folder(privateFolder(out.target()))
+    Book(fs::path target, const fs::path& records)
+        : out(std::move(target), records), folder(privateFolder(out.target()))
     {
     }
     ~Book()
@@ -122,7 +123,7 @@ void XlsxWriter::writeRow(const std::vector<std::string>& values)
     Book& b = *book_;
     if (b.row == mostRows)
         throw NotForSpreadsheet("a spreadsheet holds at most " + std::to_string(mostRows) +
-                                 " rows besides its headings: export to CSV instead");
+                                " rows besides its headings: export to CSV instead");
     ++b.row;
     for (std::size_t i = 0; i < values.size() && i < b.fields.size(); ++i) {
         const std::string& value = values[i];
@@ -134,13 +135,14 @@ void XlsxWriter::writeRow(const std::vector<std::string>& values)
             written = worksheet_write_number(b.sheet, b.row, column, std::stod(value), nullptr);
         } else {
             if (value.find('\0') != std::string::npos)
-                throw NotForSpreadsheet("the field " + b.fields[i] + " holds a NUL character, which a spreadsheet cannot hold");
+                throw NotForSpreadsheet("the field " + b.fields[i] +
+                                        " holds a NUL character, which a spreadsheet cannot hold");
             // A string cell is text whatever it holds; its column's format keeps it so when edited.
             written = worksheet_write_string(b.sheet, b.row, column, value.c_str(), nullptr);
         }
         if (written == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
             throw NotForSpreadsheet("the field " + b.fields[i] + " holds " + std::to_string(characters(value)) +
-                                     " characters, more than the 32767 a spreadsheet's cell holds");
+                                    " characters, more than the 32767 a spreadsheet's cell holds");
         if (written != LXW_NO_ERROR)
             b.fail(lxw_strerror(written));
         b.widths[i] = std::max(b.widths[i], characters(value) + 1);

@@ -27,7 +27,10 @@ protected:
     }
     ~Spreadsheet() override { gui::setSaveFileAnswer({}); }
 
-    QStringList entries() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     QTemporaryDir folder;
     QString saveAs;
@@ -64,9 +67,14 @@ TEST_F(Spreadsheet, TheRowsAsShownGoToTextCellsInAFileWithTheRecordsMode)
         const char* kind;
         const char* text;
     } cells[] = {
-        {"A2", "n", "1"},          {"B2", "inlineStr", "Zoë"},  {"F2", "inlineStr", "07700900123"},
-        {"G2", "inlineStr", "00123"}, {"H2", "inlineStr", "1/2"}, {"I2", "inlineStr", "3.50"},
-        {"J2", "inlineStr", "123456789012345678"},                 {"A3", "n", "3"},
+        {"A2", "n", "1"},
+        {"B2", "inlineStr", "Zoë"},
+        {"F2", "inlineStr", "07700900123"},
+        {"G2", "inlineStr", "00123"},
+        {"H2", "inlineStr", "1/2"},
+        {"I2", "inlineStr", "3.50"},
+        {"J2", "inlineStr", "123456789012345678"},
+        {"A3", "n", "3"},
         {"B3", "inlineStr", "Zara"},
     };
     for (const auto& c : cells) {

@@ -51,8 +51,7 @@ Workbook readWorkbook(const std::filesystem::path& file)
         styles.readNext();
         if (styles.isStartElement() && styles.name() == u"font") {
             bool bold = false;
-            while (!(styles.readNext() == QXmlStreamReader::EndElement && styles.name() == u"font") &&
-                   !styles.atEnd())
+            while (!(styles.readNext() == QXmlStreamReader::EndElement && styles.name() == u"font") && !styles.atEnd())
                 bold = bold || (styles.isStartElement() && styles.name() == u"b");
             boldFonts.push_back(bold);
         } else if (styles.isStartElement() && styles.name() == u"cellXfs") {
@@ -78,8 +77,8 @@ Workbook readWorkbook(const std::filesystem::path& file)
             continue;
         const QXmlStreamAttributes at = sheet.attributes();
         if (sheet.name() == u"pane") {
-            book.headingFrozen = at.value("state") == u"frozen" && at.value("ySplit") == u"1" &&
-                                 at.value("topLeftCell") == u"A2";
+            book.headingFrozen =
+                at.value("state") == u"frozen" && at.value("ySplit") == u"1" && at.value("topLeftCell") == u"A2";
         } else if (sheet.name() == u"col") {
             for (int column = at.value("min").toInt(); column <= at.value("max").toInt(); ++column)
                 book.widths[column] = at.value("width").toDouble();
