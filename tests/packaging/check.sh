@@ -173,6 +173,11 @@ export|students teachers
 EOF
 got=$(offers setup --)
 [ "$got" = "--create --group --help --records " ] || fail "completing \"setup --\" offers \"$got\""
+got=$(offers import students in.csv --)
+[ "$got" = "--allow-duplicates --delimiter --dry-run --help --records " ] ||
+    fail "completing \"import students in.csv --\" offers \"$got\""
+got=$(offers import students --delimiter "")
+[ "$got" = "',' ';' tab " ] || fail "completing \"import students --delimiter\" offers \"$got\""
 
 [ "$("$work/root/usr/bin/kestran-admin" --version)" = "kestran-admin ${version%-*}" ] ||
     fail "the packaged tool's --version is not ${version%-*}"

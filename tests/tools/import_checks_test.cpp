@@ -47,8 +47,9 @@ TEST_F(Import, ValuesASpreadsheetChangedAreWarnedAboutAndOrdinaryOnesAreNot)
         std::string csv;
         const char* warned; // nothing: no warning at all
     } cases[] = {
-        {"Name,Mobile_no\nAnn,1.23456789012346E+17\n", "line 2: Mobile_no \"1.23456789012346E+17\" is a number in "
-                                                       "scientific notation"},
+        {"Name,Mobile_no\nAnn,1.23456789012346E+17\n",
+         "line 2: Mobile_no \"1.23456789012346E+17\" is a number in "
+         "scientific notation"},
         {"Name,Address\nAnn,Flat 2\nBob,1.23457E+017\n", "line 3: Address \"1.23457E+017\" is a number in scientific"},
         {"Name,Course\nAnn,Art\nBob,Law\nCid,01/02/26\nDan,BBA\n",
          "line 4: Course \"01/02/26\" looks like a date a spreadsheet made"},
@@ -95,7 +96,9 @@ TEST_F(Import, AFileSeparatedBySemicolonsOrTabsIsNamedAsSuchAndReadWhenTheUserSa
         const char* delimiter;
     } cases[] = {
         {"Name;Course\nAnn;Art\n", {}, "this file is separated by semicolons; use --delimiter ';'", ";"},
-        {"\"Name\";\"Course\"\n\"Ann\";\"Art\"\n", {}, "this file is separated by semicolons; use --delimiter ';'",
+        {"\"Name\";\"Course\"\n\"Ann\";\"Art\"\n",
+         {},
+         "this file is separated by semicolons; use --delimiter ';'",
          ";"},
         {"Name\tCourse\nAnn\tArt\n", {}, "this file is separated by tabs; use --delimiter tab", "tab"},
         {"Name,Course\nAnn,Art\n", {"--delimiter", ";"}, "this file is separated by commas; use --delimiter ','", ","},
@@ -116,9 +119,10 @@ TEST_F(Import, AFileSeparatedBySemicolonsOrTabsIsNamedAsSuchAndReadWhenTheUserSa
     // Calc without import settings reads the byte order mark as Windows-1252 text and keeps it.
     const Outcome result = import("\xC3\xAF\xC2\xBB\xC2\xBFName,Course\nAnn,Art\n");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("line 1: the file starts with \"\xC3\xAF\xC2\xBB\xC2\xBF\", the mark of a UTF-8 file that "
-                              "a spreadsheet read as Windows-1252 text"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("line 1: the file starts with \"\xC3\xAF\xC2\xBB\xC2\xBF\", the mark of a UTF-8 file that "
+                        "a spreadsheet read as Windows-1252 text"),
+        std::string::npos)
         << result.out;
 }
 
@@ -178,8 +182,7 @@ TEST_F(Import, RowsLikeSomeoneOnTheRecordsOrAnEarlierRowAreRefusedUnlessAllowed)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("line 21: like the student with ID"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("... and 10 more likely duplicates"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("30 rows look like a student on the records already"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find("30 rows look like a student on the records already"), std::string::npos) << result.out;
     EXPECT_EQ(records.rows(allStudents), once);
 }
 
