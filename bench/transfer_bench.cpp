@@ -1,6 +1,5 @@
-// The administrator's export of 100 000 students as a spreadsheet against the same export as CSV,
-// and the memory each takes: the spreadsheet goes through libxlsxwriter (every field a text cell,
-// zipped) where CSV is written straight.
+// The administrator's export of 100 000 students as a spreadsheet against the same export as CSV
+// and against libxlsxwriter writing the same cells alone, and the memory each export takes.
 #include "db/Settings.h"
 #include "upkeep/Setup.h"
 #include "upkeep/Transfer.h"
@@ -10,6 +9,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,8 +48,8 @@ const fs::path& records()
         upkeep::createRecordsFile(made);
         sqlite3* db = nullptr;
         sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const std::string fill =
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(students()) +
+        const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(students()) +
             ") INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, Duration, "
             "Address) SELECT 'Student ' || i, 'Father ' || i, 'Mother ' || i, 'Female', '098765' || i, 's' || i || "
             "'@school.example', 'Computer Science', '3', i || ' Long Street, Some Town' FROM n";
@@ -83,6 +84,45 @@ void BM_export_xlsx(benchmark::State& state)
     exportRuns<&upkeep::exportXlsx>(state, "students.xlsx");
 }
 
+// The least a spreadsheet of the same rows costs through libxlsxwriter: the values read beforehand
+// (not timed), each written as a text cell in constant memory, the workbook closed.
+void BM_xlsx_floor(benchmark::State& state)
+{
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(records().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM student ORDER BY ID", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        std::vector<std::string>& row = rows.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(select); ++i)
+            row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, i)));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    const fs::path out = in("floor.xlsx");
+    std::string tmp = folder().path().toStdString();
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmp.data();
+        lxw_workbook* book = workbook_new_opt(out.c_str(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_row_t r = 0;
+        for (const auto& row : rows) {
+            ++r;
+            worksheet_write_number(sheet, r, 0, std::stod(row[0]), nullptr);
+            for (std::size_t c = 1; c < row.size(); ++c)
+                worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), row[c].c_str(), nullptr);
+        }
+        workbook_close(book);
+        state.PauseTiming();
+        fs::remove(out);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_xlsx_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_export_csv)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_export_xlsx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

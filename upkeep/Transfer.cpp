@@ -420,12 +420,20 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     // the rows of the file before it, which are in the table by then. The line each of those came
     // from is kept beside the transaction, in a table of this connection's own that goes with it.
     const LookUp lookUp = lookUpFor(records);
-    const bool checking =
-        !options.allowDuplicates && std::all_of(lookUp.fields.begin(), lookUp.fields.end(), [&](auto f) {
-            return std::any_of(fields.begin(), fields.end(),
-                               [&](const std::string& name) { return db::sameName(name, f); });
-        });
+    bool checking = !options.allowDuplicates && std::all_of(lookUp.fields.begin(), lookUp.fields.end(), [&](auto f) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const std::string& name) { return db::sameName(name, f); });
+    });
     std::vector<std::optional<std::size_t>> keyColumns;
+    for (const std::string_view field : lookUp.fields) {
+        const auto at = std::find_if(header.fields.begin(), header.fields.end(),
+                                     [&](const std::string& name) { return db::sameName(name, field); });
+        keyColumns.push_back(at == header.fields.end()
+                                 ? std::nullopt
+                                 : std::optional(static_cast<std::size_t>(at - header.fields.begin())));
+    }
+    // A file without any of the fields compared has nothing to find.
+    checking = checking && std::any_of(keyColumns.begin(), keyColumns.end(), [](auto c) { return c.has_value(); });
     std::optional<db::Statement> likely;
     std::optional<db::Statement> keepLine;
     std::optional<db::Statement> lineOf;
@@ -434,13 +442,6 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
             db::Statement(connection, index).run();
         db::Statement(connection, "CREATE TEMP TABLE kestran_import_lines (ID INTEGER PRIMARY KEY, line INTEGER)")
             .run();
-        for (const std::string_view field : lookUp.fields) {
-            const auto at = std::find_if(header.fields.begin(), header.fields.end(),
-                                         [&](const std::string& name) { return db::sameName(name, field); });
-            keyColumns.push_back(at == header.fields.end()
-                                     ? std::nullopt
-                                     : std::optional(static_cast<std::size_t>(at - header.fields.begin())));
-        }
         likely.emplace(connection, lookUp.query);
         keepLine.emplace(connection,
                          "INSERT INTO temp.kestran_import_lines (ID, line) VALUES (last_insert_rowid(), ?)");
