@@ -18,7 +18,7 @@ using test::Rows;
 
 class Import : public Admin {
 protected:
-    Outcome import(const std::string& csv, QStringList options = {}, const char* kind = "students")
+    Outcome import(const std::string& csv, const QStringList& options = {}, const char* kind = "students")
     {
         std::ofstream(folder() / "in.csv", std::ios::trunc | std::ios::binary) << csv;
         return run(QStringList{"import", kind, path("in.csv")} + options);
