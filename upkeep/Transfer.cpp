@@ -311,9 +311,12 @@ struct ColumnSeen {
 // The separator the file's first line seems to use, where it is another than the one given.
 std::optional<char> otherSeparator(const fs::path& csv, char given)
 {
+    // The first line, or as much of it as a header can reasonably be.
     std::ifstream in(csv, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
+    std::string line(1 << 16, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line.resize(std::min(line.find('\n'), line.size()));
     std::size_t counts[3] = {};
     constexpr char separators[3] = {',', ';', '\t'};
     bool quoted = false;
