@@ -9,6 +9,8 @@
 #include "gui/TablePrint.h"
 #include "store/ConnectionStrings.h"
 #include "store/Csv.h"
+#include "store/NewFile.h"
+#include "store/Xlsx.h"
 
 #include <QAction>
 #include <QFile>
@@ -199,6 +201,9 @@ RecordGrid::RecordGrid(QWidget* screen, const Parts& parts, RecordModel* rows, N
     auto* csvAction = new QAction(tr("Export to CSV…"), screen_);
     csvAction->setObjectName("ExportCsv");
     connect(csvAction, &QAction::triggered, this, &RecordGrid::exportCsv);
+    auto* xlsxAction = new QAction(tr("Export to Excel…"), screen_);
+    xlsxAction->setObjectName("ExportXlsx");
+    connect(xlsxAction, &QAction::triggered, this, &RecordGrid::exportXlsx);
     auto* printAction = new QAction(tr("Print…"), screen_);
     printAction->setObjectName("Print");
     connect(printAction, &QAction::triggered, this, &RecordGrid::print);
@@ -210,6 +215,7 @@ RecordGrid::RecordGrid(QWidget* screen, const Parts& parts, RecordModel* rows, N
     menu_->addAction(findAction);
     menu_->addSeparator();
     menu_->addAction(csvAction);
+    menu_->addAction(xlsxAction);
     menu_->addAction(printAction);
     menu_->addAction(pdfAction);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -419,9 +425,28 @@ void RecordGrid::tellNotExported(const QString& path, const QString& details)
 
 void RecordGrid::exportCsv()
 {
+    exportRows(tr("Export to CSV"), QStringLiteral("csv"), tr("CSV files (*.csv)"),
+               [](const std::string& path, const std::vector<std::string>& headings) {
+                   // It holds what the records hold: never readable by accounts that cannot read them.
+                   return store::CsvWriter(path, headings, store::recordsFilePath());
+               });
+}
+
+void RecordGrid::exportXlsx()
+{
+    // It holds what the records file holds, so it gets the records file's mode and group as the
+    // administrator's exports do: never readable by other accounts.
+    exportRows(tr("Export to Excel"), QStringLiteral("xlsx"), tr("Excel workbooks (*.xlsx)"),
+               [](const std::string& path, const std::vector<std::string>& headings) {
+                   return store::XlsxWriter(path, headings, store::recordsFilePath());
+               });
+}
+
+template <class Open>
+void RecordGrid::exportRows(const QString& title, const QString& ending, const QString& filter, Open open)
+{
     commitEditor();
-    const QString path = askSaveFile(screen_, tr("Export to CSV"), names_.fileName + ".csv", tr("CSV files (*.csv)"),
-                                     QStringLiteral("csv"));
+    const QString path = askSaveFile(screen_, title, names_.fileName + "." + ending, filter, ending);
     if (path.isEmpty() || isRecordsFile(path))
         return;
     const int rows = shown_->rowCount();
@@ -430,11 +455,11 @@ void RecordGrid::exportCsv()
     values.reserve(static_cast<std::size_t>(columns));
     for (int column = 0; column < columns; ++column)
         values.push_back(shown_->headerData(column, Qt::Horizontal).toString().toStdString());
+    int row = 0;
     try {
-        // It holds what the records hold: never readable by accounts that cannot read them.
-        store::CsvWriter writer(QFile::encodeName(path).toStdString(), values, store::recordsFilePath());
+        auto writer = open(QFile::encodeName(path).toStdString(), values);
         LongWork work(screen_, tr("Exporting the list to %1").arg(path), rows);
-        for (int row = 0; row < rows; ++row) {
+        for (; row < rows; ++row) {
             values.clear();
             for (int column = 0; column < columns; ++column)
                 values.push_back(shown_->index(row, column).data().toString().toStdString());
@@ -444,6 +469,8 @@ void RecordGrid::exportCsv()
                 return;
         }
         writer.commit();
+    } catch (const store::NotForSpreadsheet& refused) {
+        tellNotExported(path, tr("row %1 of the list: %2").arg(row + 1).arg(QString::fromUtf8(refused.what())));
     } catch (const std::exception& error) {
         tellNotExported(path, QString::fromUtf8(error.what()));
     }

@@ -4,7 +4,7 @@
 // navigation bar that shares the grid's current row, a click on a heading sorting by its field
 // (a second click the other way), Ctrl+F opening a find bar at the foot of the grid that narrows
 // the rows to those holding what is typed, and the grid's context menu exporting the rows as
-// shown to a CSV file, printing them or exporting them to a PDF file. The current row stays with
+// shown to a CSV file or a spreadsheet, printing them or exporting them to a PDF file. The current row stays with
 // its record through all of it. Nothing here knows what the records are.
 #pragma once
 
@@ -42,8 +42,8 @@ public:
         QString title;
         QString fileName;
     };
-    // The actions (Find…, Export to CSV…, Print…, Export to PDF…) and the grid's menu are the
-    // screen's children.
+    // The actions (Find…, Export to CSV…, Export to Excel…, Print…, Export to PDF…) and the grid's
+    // menu are the screen's children.
     RecordGrid(QWidget* screen, const Parts& parts, RecordModel* rows, Names names);
 
     ArrangedRows* shown() const { return shown_; }
@@ -70,6 +70,11 @@ private:
     // current where its record is no longer shown.
     void keepCurrentRow(int column);
     void exportCsv();
+    void exportXlsx();
+    // The rows as shown, headings first, through the writer open(path, headings) makes for the
+    // file the user names.
+    template <class Open>
+    void exportRows(const QString& title, const QString& ending, const QString& filter, Open open);
     void print();
     void exportPdf();
     // The rows as shown, for a printout or a PDF.

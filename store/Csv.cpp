@@ -167,9 +167,10 @@ struct CsvParser::State {
     }
 };
 
-CsvParser::CsvParser() : state_(std::make_unique<State>())
+CsvParser::CsvParser(char delimiter) : state_(std::make_unique<State>())
 {
     csv_init(&state_->parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_delim(&state_->parser, static_cast<unsigned char>(delimiter));
     // No character is space to be trimmed: unquoted fields keep their spaces.
     csv_set_space_func(&state_->parser, [](unsigned char) noexcept { return 0; });
     csv_set_blk_size(&state_->parser, 1 << 16);
@@ -216,13 +217,15 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
     return records;
 }
 
-CsvFile::CsvFile(const fs::path& file) : name_(file.string()), in_(std::fopen(file.c_str(), "rb")), owned_(true)
+CsvFile::CsvFile(const fs::path& file, char delimiter)
+    : name_(file.string()), in_(std::fopen(file.c_str(), "rb")), owned_(true), parser_(delimiter)
 {
     if (!in_)
         throw std::runtime_error(name_ + ": cannot be read");
 }
 
-CsvFile::CsvFile(std::FILE* stream, std::string name) : name_(std::move(name)), in_(stream), owned_(false)
+CsvFile::CsvFile(std::FILE* stream, std::string name, char delimiter)
+    : name_(std::move(name)), in_(stream), owned_(false), parser_(delimiter)
 {
 }
 

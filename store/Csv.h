@@ -62,7 +62,9 @@ struct CsvRecord {
 // line). Each record is handed on as soon as it is whole, with the line it starts on.
 class CsvParser {
 public:
-    CsvParser();
+    // Fields separated by that character: a comma, or the semicolon or tab a spreadsheet writes
+    // where the comma is the decimal point.
+    explicit CsvParser(char delimiter = ',');
     ~CsvParser();
     CsvParser(const CsvParser&) = delete;
     CsvParser& operator=(const CsvParser&) = delete;
@@ -85,9 +87,9 @@ std::vector<CsvRecord> parseCsv(std::string_view text);
 class CsvFile {
 public:
     // Throws std::runtime_error when the file cannot be read.
-    explicit CsvFile(const std::filesystem::path& file);
+    explicit CsvFile(const std::filesystem::path& file, char delimiter = ',');
     // A stream the caller keeps open (standard input), told in messages by its name.
-    CsvFile(std::FILE* stream, std::string name);
+    CsvFile(std::FILE* stream, std::string name, char delimiter = ',');
     ~CsvFile();
     CsvFile(const CsvFile&) = delete;
     CsvFile& operator=(const CsvFile&) = delete;

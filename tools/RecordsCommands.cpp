@@ -340,14 +340,15 @@ struct CsvArguments {
     std::string csv;
 };
 
-CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args)
+CLI::App* addCsvCommand(CLI::App& tool, const char* name, const char* description, CsvArguments& args,
+                        const char* file = "FILE.csv", const char* fileHelp = "The CSV file")
 {
     const bool input = std::string_view(name) == "import";
     CLI::App* command = tool.add_subcommand(name, description);
     command->add_option("KIND", args.kind, "students or teachers")
         ->required()
         ->check(CLI::IsMember({"students", "teachers"}));
-    command->add_option("FILE.csv", args.csv, "The CSV file; - for standard " + std::string(input ? "input" : "output"))
+    command->add_option(file, args.csv, std::string(fileHelp) + "; - for standard " + (input ? "input" : "output"))
         ->required()
         ->check(fileOrStandard());
     return command;
@@ -360,18 +361,20 @@ Command addExport(CLI::App& tool)
     auto args = std::make_shared<CsvArguments>();
     CLI::App* command = addCsvCommand(
         tool, "export",
-        "Write every student or teacher to a CSV file, or as a printed list to a PDF file (by the file's ending; "
-        "never over a database)",
-        *args);
+        "Write every student or teacher to a CSV file, a spreadsheet or as a printed list to a PDF file (by the "
+        "file's ending; never over a database)",
+        *args, "FILE",
+        "The file: a spreadsheet (every field but the ID a text cell) when its name ends in .xlsx, a printed list "
+        "when it ends in .pdf, CSV otherwise");
     return {command, [args] {
                 return attempt([&] {
                     const fs::path file = pathOf(args->csv);
                     std::string ending = file.extension().string();
                     std::transform(ending.begin(), ending.end(), ending.begin(),
                                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                    const auto rows = ending == ".pdf"
-                        ? exportPdf(recordsFile(), recordsNamed(args->kind), file)
-                        : upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), file);
+                    const auto rows = ending == ".pdf" ? exportPdf(recordsFile(), recordsNamed(args->kind), file)
+                        : ending == ".xlsx" ? upkeep::exportXlsx(recordsFile(), recordsNamed(args->kind), file)
+                                            : upkeep::exportCsv(recordsFile(), recordsNamed(args->kind), file);
                     // Standard output holds the rows alone.
                     if (args->csv != upkeep::standardStream)
                         std::cout << rowsText(rows) << " written to " << args->csv << '\n';
@@ -382,14 +385,67 @@ Command addExport(CLI::App& tool)
 
 Command addImport(CLI::App& tool)
 {
-    auto args = std::make_shared<CsvArguments>();
+    struct ImportArguments : CsvArguments {
+        std::string delimiter = ",";
+        upkeep::ImportOptions options;
+    };
+    auto args = std::make_shared<ImportArguments>();
     CLI::App* command = addCsvCommand(tool, "import", "Add the rows of a CSV file, all or none", *args);
+    command->add_flag("--dry-run", args->options.dryRun,
+                      "Read and check the file and show what would be added, adding nothing");
+    command
+        ->add_option("--delimiter", args->delimiter,
+                     "What separates the fields: ',' (the default), ';' or tab (a spreadsheet's choice where the "
+                     "comma is the decimal point)")
+        ->check(CLI::IsMember({",", ";", "tab", "\\t", "\t"}));
+    command->add_flag("--allow-duplicates", args->options.allowDuplicates,
+                      "Add rows that look like someone on the records already (same name and father's name, or "
+                      "same mobile number) or like an earlier row of the file, rather than refuse the file");
     return {command, [args] {
                 return attempt([&] {
-                    const auto rows = upkeep::importCsv(recordsFile(), recordsNamed(args->kind), pathOf(args->csv));
-                    std::cout << rowsText(rows) << " added from "
-                              << (args->csv == upkeep::standardStream ? "standard input" : args->csv) << '\n';
-                    return fine;
+                    args->options.delimiter = args->delimiter == "," ? ',' : args->delimiter == ";" ? ';' : '\t';
+                    upkeep::ImportReport report;
+                    try {
+                        report = upkeep::importRecords(recordsFile(), recordsNamed(args->kind), pathOf(args->csv),
+                                                       args->options);
+                    } catch (const upkeep::OtherSeparator& separated) {
+                        complain(std::string(separated.what()) + "; use --delimiter " +
+                                 (separated.found == ';'        ? "';'"
+                                      : separated.found == '\t' ? "tab"
+                                                                : "','") +
+                                 ". Nothing was added");
+                        return failed;
+                    }
+                    const auto more = [](std::int64_t all, std::size_t named, const char* what) {
+                        return "... and " + std::to_string(all - static_cast<std::int64_t>(named)) + " more " + what;
+                    };
+                    for (const std::string& warning : report.warnings)
+                        warn(warning);
+                    if (report.warningCount > static_cast<std::int64_t>(report.warnings.size()))
+                        warn(more(report.warningCount, report.warnings.size(), "values to look at"));
+                    for (const std::string& duplicate : report.duplicates)
+                        complain(duplicate);
+                    if (report.duplicateCount > static_cast<std::int64_t>(report.duplicates.size()))
+                        complain(more(report.duplicateCount, report.duplicates.size(), "likely duplicates"));
+                    const std::string kind = args->kind.substr(0, args->kind.size() - 1);
+                    if (report.duplicateCount > 0)
+                        complain(rowsText(report.duplicateCount) + (report.duplicateCount == 1 ? " looks" : " look") +
+                                 " like a " + kind + " on the records already or an earlier row of the file. " +
+                                 (args->options.dryRun ? "The import would add nothing" : "Nothing was added") +
+                                 ": take them out of the file, or, if they are other people, run again with "
+                                 "--allow-duplicates");
+                    if (args->options.dryRun) {
+                        std::cout << rowsText(report.rows) << (report.duplicateCount > 0 ? " read" : " would be added")
+                                  << " from " << args->csv << " (a dry run: nothing was added)\n";
+                        for (const std::string& row : report.preview)
+                            std::cout << "  " << row << '\n';
+                        if (report.rows > static_cast<std::int64_t>(report.preview.size()))
+                            std::cout << "  " << more(report.rows, report.preview.size(), "rows") << '\n';
+                    } else if (report.added) {
+                        std::cout << rowsText(report.rows) << " added from "
+                                  << (args->csv == upkeep::standardStream ? "standard input" : args->csv) << '\n';
+                    }
+                    return report.duplicateCount > 0 ? failed : fine;
                 });
             }};
 }

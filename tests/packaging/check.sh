@@ -69,7 +69,7 @@ dpkg-deb --fsys-tarfile "$dbgsym" | tar -t | grep -v '/$' | tee "$work/dbgfiles"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "--- Depends: $depends"
-for lib in libqt6widgets6 libsqlite3-0 libsodium23 libinih1 fonts-urw-base35 adduser; do
+for lib in libqt6widgets6 libsqlite3-0 libsodium23 libinih1 libxlsxwriter4 fonts-urw-base35 adduser; do
     [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
@@ -185,6 +185,11 @@ restore --|--dry-run --help --records --yes
 bin list --|--help --json --records 
 -|--help --records --version -V 
 EOF
+got=$(offers import students in.csv --)
+[ "$got" = "--allow-duplicates --delimiter --dry-run --help --records " ] ||
+    fail "completing \"import students in.csv --\" offers \"$got\""
+got=$(offers import students --delimiter "")
+[ "$got" = "',' ';' tab " ] || fail "completing \"import students --delimiter\" offers \"$got\""
 
 [ "$("$work/root/usr/bin/kestran-admin" --version)" = "kestran-admin ${version%-*}" ] ||
     fail "the packaged tool's --version is not ${version%-*}"

@@ -2,6 +2,7 @@
 // folders: its misuse, setup and check, backup and restore, the bin, and CSV export and import.
 #include "AdminFixture.h"
 #include "Faults.h"
+#include "Workbook.h"
 
 #include "store/Students.h"
 #include "store/Teachers.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -230,6 +233,88 @@ TEST_F(Admin, ExportWritesRealsExactlyAndRefusesBinaryData)
         << result.out;
     EXPECT_FALSE(fs::exists(csv.toStdString()));
     EXPECT_FALSE(fs::exists(csv.toStdString() + ".partial")) << "nothing is left behind";
+}
+
+TEST_F(Admin, AnXlsxExportKeepsEveryFieldButTheIdAsTextUnderBoldFrozenHeadings)
+{
+    records.exec(
+        "DELETE FROM student; INSERT INTO student VALUES "
+        "(3, 'Asha', '', '=1+1', 'Female', '07700900123', '00123', '1/2', '3.50', '123456789012345678'),"
+        "(41, '山田太郎', NULL, '  spaced  ', '', '1.5e3', '-7', 'TRUE', '0', 'line one' || char(10) || 'two')");
+    ::chmod(records.file().c_str(), 0640);
+    const QString xlsx = path("students.XLSX");
+    const Outcome result = run({"export", "students", xlsx});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_NE(result.out.find("2 rows written"), std::string::npos) << result.out;
+    struct stat made {};
+    ASSERT_EQ(::stat(xlsx.toStdString().c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0640u) << "the records file's mode";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2) << "nothing left beside it";
+
+    const test::Workbook book = test::readWorkbook(xlsx.toStdString());
+    EXPECT_TRUE(book.headingFrozen);
+    const std::string headings[] = {"ID",        "Name",     "Father_name", "Mother_name", "Gender",
+                                    "Mobile_no", "Email_id", "Course",      "Duration",    "Address"};
+    for (char column = 'A'; column <= 'J'; ++column) {
+        const test::Cell heading = book.cells.at(std::string(1, column) + "1");
+        EXPECT_EQ(heading.text, headings[column - 'A']);
+        EXPECT_NE(heading.kind, "n");
+        EXPECT_TRUE(heading.bold) << heading.text;
+        EXPECT_GE(book.widths.at(column - 'A' + 1), static_cast<double>(heading.text.size())) << heading.text;
+    }
+    EXPECT_GE(book.widths.at(10), 18.0) << "as wide as its longest value";
+    const struct {
+        const char* cell;
+        const char* kind;
+        std::string text;
+    } cells[] = {
+        {"A2", "n", "3"},
+        {"D2", "inlineStr", "=1+1"},
+        {"F2", "inlineStr", "07700900123"},
+        {"G2", "inlineStr", "00123"},
+        {"H2", "inlineStr", "1/2"},
+        {"I2", "inlineStr", "3.50"},
+        {"J2", "inlineStr", "123456789012345678"},
+        {"A3", "n", "41"},
+        {"B3", "inlineStr", "山田太郎"},
+        {"D3", "inlineStr", "  spaced  "},
+        {"F3", "inlineStr", "1.5e3"},
+        {"G3", "inlineStr", "-7"},
+        {"H3", "inlineStr", "TRUE"},
+        {"I3", "inlineStr", "0"},
+        {"J3", "inlineStr", "line one\ntwo"},
+    };
+    for (const auto& c : cells) {
+        ASSERT_TRUE(book.cells.contains(c.cell)) << c.cell;
+        const test::Cell& cell = book.cells.at(c.cell);
+        EXPECT_EQ(cell.kind, c.kind) << c.cell;
+        EXPECT_EQ(cell.text, c.text) << c.cell;
+        EXPECT_FALSE(cell.bold) << c.cell;
+    }
+    for (const char* empty : {"C2", "C3", "E3"})
+        EXPECT_FALSE(book.cells.contains(empty)) << empty << ": an empty field is an empty cell";
+}
+
+TEST_F(Admin, AnXlsxExportRefusesWhatASpreadsheetCannotHoldAndLeavesNoFile)
+{
+    const struct {
+        std::string row;
+        const char* said;
+    } cases[] = {
+        {"(9, 'Tara', x'00ff')", "the student with ID 9 has binary data in its field Father_name, which a spreadsheet"},
+        {"(9, 'Tara', 'x' || char(0) || 'y')", "the student with ID 9: the field Father_name holds a NUL character"},
+        {"(9, 'Tara', printf('%.32768c', 'x'))",
+         "the student with ID 9: the field Father_name holds 32768 characters, more than the 32767"},
+    };
+    const QString xlsx = path("students.xlsx");
+    for (const auto& c : cases) {
+        records.exec("DELETE FROM student WHERE ID = 9; INSERT INTO student (ID, Name, Father_name) VALUES " + c.row);
+        const Outcome result = run({"export", "students", xlsx});
+        EXPECT_EQ(result.exitCode, 1) << c.row;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << c.row << " -> " << result.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1)
+            << c.row << ": nothing left beside the records";
+    }
 }
 
 TEST_F(Admin, ImportRefusesTheWholeFileNamingTheLineOfTheFirstBadRow)
