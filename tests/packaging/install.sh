@@ -95,7 +95,13 @@ echo "$bare" | head -8
 grep -q '^kestran: stack:' <<<"$bare" || fail "no crash report"
 ! grep -q 'kestran(main+0x' <<<"$bare" || fail "the stripped program names its functions without kestran-dbgsym"
 in_root dpkg -i /tmp/kestran-dbgsym.deb >/dev/null || fail "dpkg -i kestran-dbgsym"
-named=$(crash_report)
+# The signal comes from outside at any moment: on a loaded machine it may find the program deep
+# in Qt's start, more frames down than the report keeps, or in another of its threads. A name
+# seen in one of a few reports shows the symbols are found.
+for _ in 1 2 3; do
+    named=$(crash_report)
+    grep -q 'kestran(main+0x' <<<"$named" && break
+done
 echo "$named" | head -8
 grep -q 'kestran(main+0x' <<<"$named" || fail "the crash report names no function with kestran-dbgsym installed"
 in_root dpkg -r kestran-dbgsym >/dev/null || fail "dpkg -r kestran-dbgsym"
