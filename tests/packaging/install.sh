@@ -112,6 +112,8 @@ in_root sqlite3 /var/lib/kestran/kestran.mdb "INSERT INTO student(Name) VALUES('
 in_root kestran-admin backup >/dev/null || fail "kestran-admin backup"
 backups=$(in_root ls /var/lib/kestran/backups)
 [ -n "$backups" ] || fail "no backup was made"
+# As a records file made by a version before the look-up's indexes has it.
+in_root sqlite3 /var/lib/kestran/kestran.mdb "DROP INDEX student_name_key" || fail "cannot drop an index"
 echo "# Changed by the office." >>"$root/etc/kestran/kestran.conf"
 settings=$(cat "$root/etc/kestran/kestran.conf")
 in_root dpkg -i /tmp/kestran-next.deb || fail "dpkg -i of $next (a question about the settings file fails it)"
@@ -119,6 +121,8 @@ in_root dpkg-query -W -f='${Version}\n' kestran | grep -qx "$next" || fail "kest
 [ "$(in_root sqlite3 /var/lib/kestran/kestran.mdb "SELECT Name FROM student")" = "Ada Lovelace" ] ||
     fail "the upgrade lost the records"
 [ "$(in_root ls /var/lib/kestran/backups)" = "$backups" ] || fail "the upgrade changed the backups"
+[ "$(in_root sqlite3 /var/lib/kestran/kestran.mdb "SELECT count(*) FROM sqlite_master WHERE name = 'student_name_key'")" = 1 ] ||
+    fail "the upgrade did not bring the records file up to date"
 [ "$(cat "$root/etc/kestran/kestran.conf")" = "$settings" ] || fail "the upgrade changed the settings file"
 [ -z "$(ls "$root/etc/kestran")" ] || [ "$(ls "$root/etc/kestran")" = kestran.conf ] ||
     fail "the upgrade left $(ls "$root/etc/kestran") in /etc/kestran"
