@@ -7,9 +7,11 @@
 #include "store/ConnectionStrings.h"
 #include "store/Failure.h"
 #include "store/StudentListKept.h"
+#include "students/HistoryDialog.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +59,33 @@ Form7::Form7() : gui::Screen(gui::ScreenId::Form7), ui(std::make_unique<Ui::Form
     connect(model_, &StudentListModel::notWritten, this, &Form7::tellNotWritten, Qt::DirectConnection);
     connect(ui->Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
     connect(this, &gui::Screen::designScaled, grid_, &gui::RecordGrid::sizeColumns);
+
+    // The current student's changes, from the grid's menu or by keyboard.
+    auto* history = new QAction(tr("History…"), this);
+    history->setObjectName("History");
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    addAction(history);
+    connect(history, &QAction::triggered, this, &Form7::showHistory);
+    if (auto* menu = findChild<QMenu*>("GridMenu")) {
+        menu->addSeparator();
+        menu->addAction(history);
+    }
+}
+
+void Form7::showHistory()
+{
+    // What is typed into the row is saved first, so that it is in the history too.
+    grid_->commitEditor();
+    model_->writeCurrent();
+    const int row = model_->currentRow();
+    const std::optional<std::int64_t> id = model_->idOf(row);
+    if (!id) {
+        gui::msgBox("Choose a student in the list first.", gui::BoxKind::Information, "History");
+        return;
+    }
+    auto* dialog = new HistoryDialog(*id, this);
+    connect(dialog, &HistoryDialog::undone, this, [this, row] { model_->refreshRow(row); });
+    dialog->open();
 }
 
 Form7::~Form7() = default;

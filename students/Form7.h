@@ -35,6 +35,8 @@ public:
     void Command1_Click();
 
     void writePending() override;
+    // The current student's history, with its undo.
+    void showHistory();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

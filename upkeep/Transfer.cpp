@@ -5,6 +5,7 @@
 #include "db/Names.h"
 #include "db/Statement.h"
 #include "store/Csv.h"
+#include "store/History.h"
 
 #include <QUtf8StringView>
 
@@ -141,6 +142,9 @@ std::int64_t importCsv(const fs::path& file, Records records, const fs::path& cs
     db::Statement insert(connection,
                          "INSERT INTO " + db::quoteIdentifier(table) + " (" + quotedList(header.fields) + ") VALUES (" +
                              marks + ")");
+    // Each row goes into the history whole, as the file keeps it, with the import's one time.
+    const bool history = store::keepsHistory(connection);
+    const std::string at = store::utcNow();
     std::int64_t added = 0;
     while ((read = in.next())) {
         const store::CsvRecord& record = *read;
@@ -172,6 +176,15 @@ std::int64_t importCsv(const fs::path& file, Records records, const fs::path& cs
                 throw std::runtime_error(line + "a row with the ID " + record.fields[*idColumn] +
                                          " is in the table already");
             throw std::runtime_error(line + error.what());
+        }
+        if (history) {
+            const std::int64_t id = connection.driver().lastInsertId();
+            store::recordChange(connection,
+                                {.action = "import",
+                                 .table = table,
+                                 .rowId = id,
+                                 .newValue = store::encodeRow(*store::readRow(connection, table, id))},
+                                at);
         }
         ++added;
     }
