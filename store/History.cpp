@@ -234,9 +234,8 @@ std::string encodeValue(const db::Value& value)
 std::optional<db::Value> decodeValue(std::string_view json)
 {
     QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray("[") + QByteArray(json.data(), static_cast<qsizetype>(json.size())) + "]",
-                                &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray("[") + QByteArray(json.data(), static_cast<qsizetype>(json.size())) + "]", &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
         return std::nullopt;
     bool known = true;
@@ -273,8 +272,8 @@ std::string encodeRow(const Row& row)
             out += ',';
         appendJsonString(out, name);
         out += ':';
-        const bool binary = std::any_of(row.binary.begin(), row.binary.end(),
-                                        [&](const std::string& field) { return field == name; });
+        const bool binary =
+            std::any_of(row.binary.begin(), row.binary.end(), [&](const std::string& field) { return field == name; });
         out += binary ? "{\"binary\":true}" : encodeValue(value);
     }
     return out + "}";
@@ -317,8 +316,9 @@ void recordChange(db::Connection& connection, const Change& change, std::string_
     const auto optionalText = [](const std::optional<std::string>& text) {
         return text ? db::Value(*text) : db::Value();
     };
-    db::Statement insert(connection, "INSERT INTO history (At, Account, Action, Table_name, Row_id, Username, Field, "
-                                     "Old_value, New_value, Undoes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    db::Statement insert(connection,
+                         "INSERT INTO history (At, Account, Action, Table_name, Row_id, Username, Field, "
+                         "Old_value, New_value, Undoes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bindAll({std::string(at), actingAccount(), std::string(change.action), std::string(change.table),
                     change.rowId ? db::Value(*change.rowId) : db::Value(),
                     change.userName.empty() ? db::Value() : db::Value(change.userName), optionalText(change.field),
@@ -341,7 +341,9 @@ std::vector<HistoryEntry> readHistory(db::Connection& connection, const HistoryQ
         return {};
     std::string where;
     std::vector<db::Value> values;
-    const auto narrow = [&](const char* condition) { where += (where.empty() ? " WHERE " : " AND ") + std::string(condition); };
+    const auto narrow = [&](const char* condition) {
+        where += (where.empty() ? " WHERE " : " AND ") + std::string(condition);
+    };
     if (query.table) {
         narrow("Table_name = ?");
         values.emplace_back(*query.table);
@@ -433,8 +435,9 @@ UndoOutcome undoChange(db::Connection& connection, std::int64_t number)
         const std::optional<db::Value> old = decodeValue(entry.oldValue.value_or("null"));
         if (!expected || !old)
             return refuse("change " + std::to_string(number) + " holds a value this version cannot read");
-        db::Statement reader(connection, "SELECT " + db::quoteIdentifier(*entry.field) + " FROM " +
-                                             db::quoteIdentifier(table.table) + " WHERE ID = ?");
+        db::Statement reader(connection,
+                             "SELECT " + db::quoteIdentifier(*entry.field) + " FROM " +
+                                 db::quoteIdentifier(table.table) + " WHERE ID = ?");
         reader.bindAll({id});
         if (!reader.step())
             return refuse(rowName(entry) + " is no longer in the records" + laterChange(connection, entry, false));
@@ -467,8 +470,9 @@ UndoOutcome undoChange(db::Connection& connection, std::int64_t number)
         if (!removed)
             return refuse("change " + std::to_string(number) + " holds a row this version cannot read");
         if (!removed->binary.empty())
-            return refuse(rowName(entry) + " held binary data, which the history does not keep: put the row back "
-                                           "with kestran-admin bin restore");
+            return refuse(rowName(entry) +
+                          " held binary data, which the history does not keep: put the row back "
+                          "with kestran-admin bin restore");
         if (readRow(connection, table.table, id))
             return refuse(rowName(entry) + " is in the records again" + laterChange(connection, entry, false));
         std::string names;
@@ -479,13 +483,14 @@ UndoOutcome undoChange(db::Connection& connection, std::int64_t number)
             marks += marks.empty() ? "?" : ", ?";
             values.push_back(value);
         }
-        db::Statement insert(connection, "INSERT INTO " + db::quoteIdentifier(table.table) + " (" + names +
-                                             ") VALUES (" + marks + ")");
+        db::Statement insert(
+            connection, "INSERT INTO " + db::quoteIdentifier(table.table) + " (" + names + ") VALUES (" + marks + ")");
         insert.bindAll(values);
         insert.run();
         if (!connection.fields(table.bin).empty()) {
-            db::Statement out(connection, "DELETE FROM " + db::quoteIdentifier(table.bin) + " WHERE ID = ? AND " +
-                                              std::string(schema::deletedAt) + " = ?");
+            db::Statement out(connection,
+                              "DELETE FROM " + db::quoteIdentifier(table.bin) + " WHERE ID = ? AND " +
+                                  std::string(schema::deletedAt) + " = ?");
             out.bindAll({id, entry.at});
             out.run();
         }

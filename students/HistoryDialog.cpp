@@ -110,10 +110,11 @@ void HistoryDialog::load()
     }
     for (const store::HistoryEntry& entry : entries) {
         const bool wholeRow = !entry.field;
-        auto* item = new QTreeWidgetItem(
-            changes_, {QString::number(entry.change), localTime(entry.at), QString::fromStdString(entry.account),
-                       what(entry), wholeRow ? QString() : QString::fromStdString(*entry.field),
-                       shown(entry.oldValue, wholeRow), shown(entry.newValue, wholeRow)});
+        auto* item = new QTreeWidgetItem(changes_,
+                                         {QString::number(entry.change), localTime(entry.at),
+                                          QString::fromStdString(entry.account), what(entry),
+                                          wholeRow ? QString() : QString::fromStdString(*entry.field),
+                                          shown(entry.oldValue, wholeRow), shown(entry.newValue, wholeRow)});
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(entry.change));
     }
     if (changes_->topLevelItemCount() > 0)
@@ -130,7 +131,9 @@ void HistoryDialog::Undo_Click()
     try {
         const store::UndoOutcome outcome = store::undo(change);
         if (!outcome.change) {
-            gui::msgBox(QStringLiteral("Change %1 was not undone: %2.").arg(change).arg(QString::fromStdString(outcome.refusal)),
+            gui::msgBox(QStringLiteral("Change %1 was not undone: %2.")
+                            .arg(change)
+                            .arg(QString::fromStdString(outcome.refusal)),
                         gui::BoxKind::Warning, "Undo");
             return;
         }

@@ -85,8 +85,8 @@ std::string asJson(const std::vector<store::HistoryEntry>& entries)
 
 std::string asText(const store::HistoryEntry& entry)
 {
-    std::string line = std::to_string(entry.change) + "  " + entry.at + " UTC  " + entry.account + "  " +
-        entry.action + "  " + entry.table;
+    std::string line = std::to_string(entry.change) + "  " + entry.at + " UTC  " + entry.account + "  " + entry.action +
+        "  " + entry.table;
     if (entry.rowId)
         line += " " + std::to_string(*entry.rowId);
     if (!entry.userName.empty())
@@ -219,8 +219,8 @@ Command addErase(CLI::App& tool)
         std::string id;
     };
     auto args = std::make_shared<Arguments>();
-    CLI::App* command = tool.add_subcommand(
-        "erase", "Remove a student or teacher for good: the row, its deleted rows and its history");
+    CLI::App* command =
+        tool.add_subcommand("erase", "Remove a student or teacher for good: the row, its deleted rows and its history");
     command->add_option("KIND", args->kind, "student or teacher")
         ->required()
         ->check(CLI::IsMember({"student", "teacher"}));

@@ -61,8 +61,8 @@ PurgeReport purgeBefore(const fs::path& file, const std::string& day)
     PurgeReport report;
     report.changes = removeWhere(connection, schema::historyTable, "At < ?", {before});
     for (Records records : {Records::Students, Records::Teachers})
-        report.binRows += removeWhere(connection, tableOf(records).bin, std::string(schema::deletedAt) + " < ?",
-                                      {before});
+        report.binRows +=
+            removeWhere(connection, tableOf(records).bin, std::string(schema::deletedAt) + " < ?", {before});
     transaction.commit();
     connection.Close();
     return report;

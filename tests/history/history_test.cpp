@@ -74,27 +74,37 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
            R"("Email_id":"b@x","Course":"Law","Duration":"2","Address":"Agra"})",
            null}}},
         {"admission refused as a likely duplicate",
-         [](const auto&) { store::admitStudent({"Asha", "Ravi", "", "", "", "", "", "", ""}); },
+         [](const auto&) {
+             store::admitStudent({"Asha", "Ravi", "", "", "", "", "", "", ""});
+         },
          {}},
         {"update, the field as the table names it",
          [&](const auto&) { store::updateStudentField(7, "nAME", "Ann", noTell); },
          {{"clerk", "update", "student", "7", null, "Name", "\"Asha\"", "\"Ann\"", null}}},
-        {"update to what the field holds", [&](const auto&) { store::updateStudentField(7, "Name", "Asha", noTell); }, {}},
+        {"update to what the field holds",
+         [&](const auto&) { store::updateStudentField(7, "Name", "Asha", noTell); },
+         {}},
         {"update of an ID no row has", [&](const auto&) { store::updateStudentField(99, "Name", "X", noTell); }, {}},
-        {"grid edit", [](const auto&) { editName(0, "Anu"); },
+        {"grid edit",
+         [](const auto&) { editName(0, "Anu"); },
          {{"clerk", "edit", "student", "7", null, "Name", "\"Asha\"", "\"Anu\"", null}}},
-        {"student deletion", [](const auto&) { store::deleteStudent(7); },
+        {"student deletion",
+         [](const auto&) { store::deleteStudent(7); },
          {{"clerk", "delete", "student", "7", null, null, asha, null, null}}},
         {"deletion of an ID no row has", [](const auto&) { store::deleteStudent(99); }, {}},
         {"teacher registration",
-         [](const auto&) { store::registerTeacher({"Ravi", "Male", "44444", "r@x", "Art", "1", "Pune"}); },
+         [](const auto&) {
+             store::registerTeacher({"Ravi", "Male", "44444", "r@x", "Art", "1", "Pune"});
+         },
          {{"clerk", "register", "Teacher", "6", null, null, null,
            R"({"ID":6,"Name":"Ravi","Gender":"Male","Contact_no":"44444","Email_id":"r@x","Field":"Art",)"
            R"("Experience":"1","Address":"Pune"})",
            null}}},
-        {"teacher deletion", [](const auto&) { store::deleteTeacher(5); },
+        {"teacher deletion",
+         [](const auto&) { store::deleteTeacher(5); },
          {{"clerk", "delete", "Teacher", "5", null, null, tara, null, null}}},
-        {"sign-up, without the password's hash", [](const auto&) { store::signUp("alice", "secret"); },
+        {"sign-up, without the password's hash",
+         [](const auto&) { store::signUp("alice", "secret"); },
          {{"clerk", "sign-up", "users", null, "alice", null, null, R"({"Username":"alice"})", null}}},
         {"password reset: that it was reset, nothing of the password",
          [](const auto& file) {
@@ -102,7 +112,8 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
              store::resetPassword("ALICE", "fresh", "fresh", [](auto) {});
          },
          {{"clerk", "reset", "users", null, "Alice", "Password", null, null, null}}},
-        {"password reset refused", [](const auto& file) {
+        {"password reset refused",
+         [](const auto& file) {
              file.exec("INSERT INTO users VALUES ('Alice', 'old-hash')");
              store::resetPassword("Alice", "fresh", "other", [](auto) {});
          },
@@ -127,7 +138,8 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
            R"({"ID":6,"Name":"Ila","Gender":null,"Contact_no":null,"Email_id":null,"Field":"Art",)"
            R"("Experience":null,"Address":null})",
            null}}},
-        {"undo", [](const auto&) {
+        {"undo",
+         [](const auto&) {
              store::updateStudentField(7, "Name", "Ann", [](bool) {});
              ASSERT_TRUE(store::undo(1).change);
          },
@@ -212,8 +224,9 @@ TEST_F(History, UndoRefusesWhatWasChangedSinceAndWritesNothing)
         std::function<void()> meanwhile;
         std::string refusal;
     } cases[] = {
-        {1, [] {}, "the field Name of the student 7 no longer holds \"Ann\" (it holds \"Anna\"): change 2 (update by "
-                   "clerk, "},
+        {1, [] {},
+         "the field Name of the student 7 no longer holds \"Ann\" (it holds \"Anna\"): change 2 (update by "
+         "clerk, "},
         {3, [] {}, "the student 8 is no longer as change 3 left it: change 4 (edit by clerk, "},
         {2, [&] { records.exec("UPDATE student SET Name = 'Zed' WHERE ID = 7"); },
          "the field Name of the student 7 no longer holds \"Anna\" (it holds \"Zed\"); the history has no later "
@@ -247,8 +260,13 @@ TEST_F(History, TheFirstLogInAfterAResetIsToldOnce)
 
 TEST(HistoryValues, EachValueReadsBackAsItWasHeld)
 {
-    const db::Value values[] = {std::monostate{}, std::int64_t{9'007'199'254'740'993}, std::int64_t{-3}, 3.0,
-                                1e300, std::string("\"quoted\\\"\n\t\x01"), std::string("\xff\xfe bytes"),
+    const db::Value values[] = {std::monostate{},
+                                std::int64_t{9'007'199'254'740'993},
+                                std::int64_t{-3},
+                                3.0,
+                                1e300,
+                                std::string("\"quoted\\\"\n\t\x01"),
+                                std::string("\xff\xfe bytes"),
                                 std::string("Zoë 学")};
     for (const db::Value& value : values) {
         const std::string json = store::encodeValue(value);
