@@ -311,8 +311,12 @@ bool keepsHistory(db::Connection& connection)
 
 void recordChange(db::Connection& connection, const Change& change, std::string_view at)
 {
-    if (!keepsHistory(connection))
-        return;
+    if (keepsHistory(connection))
+        writeChange(connection, change, at);
+}
+
+void writeChange(db::Connection& connection, const Change& change, std::string_view at)
+{
     const auto optionalText = [](const std::optional<std::string>& text) {
         return text ? db::Value(*text) : db::Value();
     };

@@ -79,6 +79,8 @@ bool keepsHistory(db::Connection& connection);
 // Writes the change with the time given and the acting account, on the connection's transaction;
 // nothing where the file keeps no history.
 void recordChange(db::Connection& connection, const Change& change, std::string_view at);
+// The same where the caller has just asked keepsHistory, which costs a look at the file's schema.
+void writeChange(db::Connection& connection, const Change& change, std::string_view at);
 
 // One change as the history holds it.
 struct HistoryEntry {

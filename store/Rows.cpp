@@ -38,12 +38,12 @@ std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::
     rows.Close();
     if (id && keepsHistory(connection)) {
         const std::optional<Row> added = readRow(connection, table, *id);
-        recordChange(connection,
-                     {.action = action,
-                      .table = recordedTable(table).value_or(table),
-                      .rowId = id,
-                      .newValue = encodeRow(*added)},
-                     utcNow());
+        writeChange(connection,
+                    {.action = action,
+                     .table = recordedTable(table).value_or(table),
+                     .rowId = id,
+                     .newValue = encodeRow(*added)},
+                    utcNow());
     }
     connection.CommitTrans();
     connection.Close();
@@ -122,12 +122,12 @@ std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
         }
         const std::int64_t gone = binRow(connection, table, id, at);
         if (gone > 0 && row)
-            recordChange(connection,
-                         {.action = "delete",
-                          .table = recordedTable(table.table).value_or(table.table),
-                          .rowId = id,
-                          .oldValue = encodeRow(*row)},
-                         at);
+            writeChange(connection,
+                        {.action = "delete",
+                         .table = recordedTable(table.table).value_or(table.table),
+                         .rowId = id,
+                         .oldValue = encodeRow(*row)},
+                        at);
         return gone;
     }();
     transaction.commit();

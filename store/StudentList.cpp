@@ -252,14 +252,14 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
             const std::string at = utcNow();
             for (const db::FieldChange& change : fieldChanges)
                 if (change.value != change.original)
-                    recordChange(connection_,
-                                 {.action = "edit",
-                                  .table = schema::studentTable,
-                                  .rowId = *number,
-                                  .field = change.name,
-                                  .oldValue = encodeValue(change.original),
-                                  .newValue = encodeValue(change.value)},
-                                 at);
+                    writeChange(connection_,
+                                {.action = "edit",
+                                 .table = schema::studentTable,
+                                 .rowId = *number,
+                                 .field = change.name,
+                                 .oldValue = encodeValue(change.original),
+                                 .newValue = encodeValue(change.value)},
+                                at);
         }
         transaction.commit();
     }

@@ -99,14 +99,14 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
         // so the history has nothing to tell of it.
         found = command.Execute() > 0;
         if (found && old && *old != db::Value(value))
-            recordChange(connection,
-                         {.action = "update",
-                          .table = schema::studentTable,
-                          .rowId = id,
-                          .field = name,
-                          .oldValue = encodeValue(*old),
-                          .newValue = encodeValue(value)},
-                         utcNow());
+            writeChange(connection,
+                        {.action = "update",
+                         .table = schema::studentTable,
+                         .rowId = id,
+                         .field = name,
+                         .oldValue = encodeValue(*old),
+                         .newValue = encodeValue(value)},
+                        utcNow());
     } catch (db::Error& error) {
         // A name that is none of the table's fields as the program knows them is the user's.
         error.setQuotesEntry(!isStudentField(field));

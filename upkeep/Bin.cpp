@@ -79,12 +79,12 @@ BinRestore restoreFromBin(const fs::path& file, Records records, std::int64_t id
     back.Parameters().Append(entry);
     back.Execute();
     if (store::keepsHistory(connection))
-        store::recordChange(connection,
-                            {.action = "restore",
-                             .table = table.table,
-                             .rowId = id,
-                             .newValue = store::encodeRow(*store::readRow(connection, table.table, id))},
-                            store::utcNow());
+        store::writeChange(connection,
+                           {.action = "restore",
+                            .table = table.table,
+                            .rowId = id,
+                            .newValue = store::encodeRow(*store::readRow(connection, table.table, id))},
+                           store::utcNow());
     db::Command out(connection, "DELETE FROM " + db::quoteIdentifier(table.bin) + " WHERE rowid = ?");
     out.Parameters().Append(entry);
     out.Execute();

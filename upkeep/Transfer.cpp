@@ -179,12 +179,12 @@ std::int64_t importCsv(const fs::path& file, Records records, const fs::path& cs
         }
         if (history) {
             const std::int64_t id = connection.driver().lastInsertId();
-            store::recordChange(connection,
-                                {.action = "import",
-                                 .table = table,
-                                 .rowId = id,
-                                 .newValue = store::encodeRow(*store::readRow(connection, table, id))},
-                                at);
+            store::writeChange(connection,
+                               {.action = "import",
+                                .table = table,
+                                .rowId = id,
+                                .newValue = store::encodeRow(*store::readRow(connection, table, id))},
+                               at);
         }
         ++added;
     }

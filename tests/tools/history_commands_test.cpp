@@ -46,11 +46,11 @@ TEST_F(AdminHistory, HistoryListsNewestFirstNarrowedAsAskedAndAsJson)
                   .array()
                   .size(),
               1);
-    EXPECT_EQ(QJsonDocument::fromJson(
-                  QByteArray::fromStdString(run({"history", "--json", "--since", "2026-02-01"}).out))
-                  .array()
-                  .size(),
-              1);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(QByteArray::fromStdString(run({"history", "--json", "--since", "2026-02-01"}).out))
+            .array()
+            .size(),
+        1);
     EXPECT_EQ(run({"history", "--since", "5 Feb"}).exitCode, 2);
     EXPECT_EQ(run({"history", "--id", "x"}).exitCode, 2);
 }
