@@ -44,22 +44,23 @@ fs::path rootWith(bool history, int changes = 0)
     static std::map<std::pair<bool, int>, fs::path> made;
     if (const auto found = made.find({history, changes}); found != made.end())
         return found->second;
-    const fs::path root = fs::path(scratch().path().toStdString()) /
-        ((history ? "with-" : "without-") + std::to_string(changes));
+    const fs::path root =
+        fs::path(scratch().path().toStdString()) / ((history ? "with-" : "without-") + std::to_string(changes));
     const fs::path file = db::mapDrivePath("D:\\Kestranwork\\kestran.mdb", root);
     upkeep::createRecordsFile(file);
-    exec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO student "
-               "(Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, Duration, Address) SELECT "
-               "'Student ' || i, 'Father ' || i, 'Mother ' || i, 'Female', '98765' || i, 's' || i || "
-               "'@school.example', 'Computer Science', '3', i || ' Long Street, Some Town' FROM n");
+    exec(file,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO student "
+         "(Name, Father_name, Mother_name, Gender, Mobile_no, Email_id, Course, Duration, Address) SELECT "
+         "'Student ' || i, 'Father ' || i, 'Mother ' || i, 'Female', '98765' || i, 's' || i || "
+         "'@school.example', 'Computer Science', '3', i || ' Long Street, Some Town' FROM n");
     if (!history)
         exec(file, "DROP TABLE history");
     if (changes > 0)
-        exec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                       std::to_string(changes) +
-                       ") INSERT INTO history (At, Account, Action, Table_name, Row_id, Field, Old_value, New_value) "
-                       "SELECT '2026-01-01 00:00:00', 'clerk', 'edit', 'student', i % 100000, 'Name', "
-                       "'\"Student ' || i || '\"', '\"Student ' || (i + 1) || '\"' FROM n");
+        exec(file,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(changes) +
+                 ") INSERT INTO history (At, Account, Action, Table_name, Row_id, Field, Old_value, New_value) "
+                 "SELECT '2026-01-01 00:00:00', 'clerk', 'edit', 'student', i % 100000, 'Name', "
+                 "'\"Student ' || i || '\"', '\"Student ' || (i + 1) || '\"' FROM n");
     return made.emplace(std::pair{history, changes}, root).first->second;
 }
 
@@ -105,8 +106,9 @@ void BM_growth(benchmark::State& state)
         fs::remove_all(root);
         const fs::path file = db::mapDrivePath("D:\\Kestranwork\\kestran.mdb", root);
         upkeep::createRecordsFile(file);
-        exec(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO "
-                   "student (Name) SELECT 'Student ' || i FROM n");
+        exec(file,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO "
+             "student (Name) SELECT 'Student ' || i FROM n");
         if (!history)
             exec(file, "DROP TABLE history");
         exec(file, "VACUUM");

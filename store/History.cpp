@@ -160,10 +160,10 @@ bool sameRow(const Row& one, const Row& other)
 {
     if (one.fields.size() != other.fields.size() || !one.binary.empty() || !other.binary.empty())
         return false;
-    for (const auto& [name, value] : one.fields) {
+    for (const auto& field : one.fields) {
         const auto match = std::find_if(other.fields.begin(), other.fields.end(),
-                                        [&](const auto& field) { return db::sameName(field.first, name); });
-        if (match == other.fields.end() || match->second != value)
+                                        [&](const auto& theirs) { return db::sameName(theirs.first, field.first); });
+        if (match == other.fields.end() || match->second != field.second)
             return false;
     }
     return true;
@@ -267,14 +267,14 @@ std::optional<Row> readRow(db::Connection& connection, std::string_view table, s
 std::string encodeRow(const Row& row)
 {
     std::string out = "{";
-    for (const auto& [name, value] : row.fields) {
+    for (const auto& field : row.fields) {
         if (out.size() > 1)
             out += ',';
-        appendJsonString(out, name);
+        appendJsonString(out, field.first);
         out += ':';
-        const bool binary =
-            std::any_of(row.binary.begin(), row.binary.end(), [&](const std::string& field) { return field == name; });
-        out += binary ? "{\"binary\":true}" : encodeValue(value);
+        const bool binary = std::any_of(row.binary.begin(), row.binary.end(),
+                                        [&](const std::string& name) { return name == field.first; });
+        out += binary ? "{\"binary\":true}" : encodeValue(field.second);
     }
     return out + "}";
 }

@@ -78,13 +78,18 @@ void updateStudentField(std::int64_t id, std::string_view field, const std::stri
     // The field as the table names it, for the history; the user's own spelling otherwise, so
     // that a name the table lacks fails with the file's own description.
     std::string name(field);
-    for (const std::string& known : connection.fields(schema::studentTable))
-        if (db::sameName(known, field))
-            name = known;
+    bool known = false;
+    for (const std::string& column : connection.fields(schema::studentTable))
+        if (db::sameName(column, field)) {
+            name = column;
+            known = true;
+        }
     bool found = false;
     try {
         std::optional<db::Value> old;
-        if (history) {
+        // Only a field the table has is read: SQLite takes an unknown name in double quotes for
+        // a text in a SELECT, where the UPDATE below fails with "no such column".
+        if (history && known) {
             db::Statement reader(connection, "SELECT " + db::quoteIdentifier(name) + " FROM Student WHERE ID = ?");
             reader.bindAll({id});
             if (reader.step())

@@ -31,6 +31,16 @@ const char* const tara =
     R"({"ID":5,"Name":"Tara","Gender":"Female","Contact_no":"333","Email_id":"t@x","Field":"Maths",)"
     R"("Experience":"4","Address":"Goa"})";
 const std::string null = "<null>";
+// Rows as the history keeps them after each path below.
+const char* const ben =
+    R"({"ID":8,"Name":"Ben","Father_name":"Raj","Mother_name":"Uma","Gender":"Male","Mobile_no":"98765 43210",)"
+    R"("Email_id":"b@x","Course":"Law","Duration":"2","Address":"Agra"})";
+const char* const ravi = R"({"ID":6,"Name":"Ravi","Gender":"Male","Contact_no":"44444","Email_id":"r@x","Field":"Art",)"
+                         R"("Experience":"1","Address":"Pune"})";
+const char* const dev = R"({"ID":9,"Name":"Dev","Father_name":null,"Mother_name":null,"Gender":null,"Mobile_no":"12",)"
+                        R"("Email_id":null,"Course":null,"Duration":null,"Address":null})";
+const char* const ila = R"({"ID":6,"Name":"Ila","Gender":null,"Contact_no":null,"Email_id":null,"Field":"Art",)"
+                        R"("Experience":null,"Address":null})";
 
 class History : public ::testing::Test {
 protected:
@@ -69,10 +79,7 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
          [](const auto&) {
              store::admitStudent({"Ben", "Raj", "Uma", "Male", "98765 43210", "b@x", "Law", "2", "Agra"});
          },
-         {{"clerk", "admit", "student", "8", null, null, null,
-           R"({"ID":8,"Name":"Ben","Father_name":"Raj","Mother_name":"Uma","Gender":"Male","Mobile_no":"98765 43210",)"
-           R"("Email_id":"b@x","Course":"Law","Duration":"2","Address":"Agra"})",
-           null}}},
+         {{"clerk", "admit", "student", "8", null, null, null, ben, null}}},
         {"admission refused as a likely duplicate",
          [](const auto&) {
              store::admitStudent({"Asha", "Ravi", "", "", "", "", "", "", ""});
@@ -96,10 +103,7 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
          [](const auto&) {
              store::registerTeacher({"Ravi", "Male", "44444", "r@x", "Art", "1", "Pune"});
          },
-         {{"clerk", "register", "Teacher", "6", null, null, null,
-           R"({"ID":6,"Name":"Ravi","Gender":"Male","Contact_no":"44444","Email_id":"r@x","Field":"Art",)"
-           R"("Experience":"1","Address":"Pune"})",
-           null}}},
+         {{"clerk", "register", "Teacher", "6", null, null, null, ravi, null}}},
         {"teacher deletion",
          [](const auto&) { store::deleteTeacher(5); },
          {{"clerk", "delete", "Teacher", "5", null, null, tara, null, null}}},
@@ -124,20 +128,14 @@ TEST_F(History, EveryPathThatChangesTheRecordsLeavesExactlyItsEntry)
                        "'2026-01-02 03:04:05')");
              upkeep::restoreFromBin(file.file(), upkeep::Records::Students, 9);
          },
-         {{"clerk", "restore", "student", "9", null, null, null,
-           R"({"ID":9,"Name":"Dev","Father_name":null,"Mother_name":null,"Gender":null,"Mobile_no":"12",)"
-           R"("Email_id":null,"Course":null,"Duration":null,"Address":null})",
-           null}}},
+         {{"clerk", "restore", "student", "9", null, null, null, dev, null}}},
         {"import",
          [](const auto& file) {
              const auto csv = file.file().parent_path() / "in.csv";
              std::ofstream(csv) << "Name,Field\nIla,Art\n";
              upkeep::importCsv(file.file(), upkeep::Records::Teachers, csv);
          },
-         {{"clerk", "import", "Teacher", "6", null, null, null,
-           R"({"ID":6,"Name":"Ila","Gender":null,"Contact_no":null,"Email_id":null,"Field":"Art",)"
-           R"("Experience":null,"Address":null})",
-           null}}},
+         {{"clerk", "import", "Teacher", "6", null, null, null, ila, null}}},
         {"undo",
          [](const auto&) {
              store::updateStudentField(7, "Name", "Ann", [](bool) {});

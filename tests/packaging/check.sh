@@ -164,12 +164,14 @@ while IFS='|' read -r words expected; do
     got=$(offers $words "")
     [ "$got" = "$expected" ] || fail "completing \"kestran-admin $words\" offers \"$got\", not \"$expected\""
 done <<'EOF'
-|backup bin check export import restore setup 
+|backup bin check erase export history import purge restore setup undo 
 bin|list restore 
 bin restore|student teacher 
 bin restore student|
 export|students teachers 
---records x.mdb|backup bin check export import restore setup 
+erase|student teacher 
+history --table|Teacher student users 
+--records x.mdb|backup bin check erase export history import purge restore setup undo 
 EOF
 got=$(offers setup --)
 [ "$got" = "--create --group --help --records " ] || fail "completing \"setup --\" offers \"$got\""
