@@ -107,3 +107,20 @@ TEST_F(AdminHistory, EraseTakesThePersonOutForGoodAndNamesTheBackupsThatStillHol
 }
 
 } // namespace
+
+namespace {
+
+// A file made before there was a history takes changes unrecorded until the setup adds it; check
+// says so meanwhile.
+TEST_F(AdminHistory, CheckTellsAFileWithoutAHistoryAndSetupAddsIt)
+{
+    records.exec("DROP TABLE history");
+    const test::Outcome before = run({"check"});
+    EXPECT_NE(before.out.find("keeps no history of changes"), std::string::npos) << before.out;
+    ASSERT_EQ(run({"setup", QString::fromStdString(records.file().string())}).exitCode, 0);
+    const test::Outcome after = run({"check"});
+    EXPECT_EQ(after.out.find("keeps no history"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("history: 0 rows"), std::string::npos) << after.out;
+}
+
+} // namespace
