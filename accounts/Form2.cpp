@@ -7,9 +7,16 @@
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
 #include "store/ConnectionStrings.h"
+#include "store/History.h"
 #include "upkeep/Backup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -24,6 +31,25 @@ void tellBackupFailed(const std::string& why)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [prompt] { gui::msgBox(prompt, gui::BoxKind::Warning, "Backup"); },
         Qt::QueuedConnection);
+}
+
+// Anyone who knows a user name can reset its password from the log-in screen: the account's owner
+// hears of it at the first log-in after, once, in words and this computer's time.
+QString resetNotice(const QString& userName)
+{
+    std::optional<std::string> at;
+    try {
+        at = store::takeResetNotice(userName.toStdString());
+    } catch (const db::Error&) {
+        // The log-in goes on; a notice that cannot be read now is told at a later log-in.
+    }
+    if (!at)
+        return {};
+    QDateTime when = QDateTime::fromString(QString::fromStdString(*at), "yyyy-MM-dd HH:mm:ss");
+    when.setTimeZone(QTimeZone::utc());
+    const QString local = QLocale::c().toString(when.toLocalTime(), "dddd d MMMM yyyy 'at' HH:mm");
+    return "\n\nThe password of this account was reset on " + local +
+        ". If it was not you who reset it, tell the administrator.";
 }
 
 } // namespace
@@ -55,13 +81,15 @@ void Form2::Command2_Click()
     // reported, so no connection of a failed attempt holds the file.
     bool loggedIn = false;
     try {
-        store::logIn(userName.toStdString(), password.toStdString(), [&loggedIn](bool accepted) {
+        store::logIn(userName.toStdString(), password.toStdString(), [&loggedIn, &userName](bool accepted) {
             loggedIn = accepted;
             if (!accepted) {
                 gui::msgBox("Invalid username or password.", gui::BoxKind::Error, "Login Failed");
                 return;
             }
-            gui::msgBox("Login successful!", gui::BoxKind::Information, "Success");
+            // The changes made from here on are this user's, until the log-out.
+            store::setSessionUser(userName.toStdString());
+            gui::msgBox("Login successful!" + resetNotice(userName), gui::BoxKind::Information, "Success");
             gui::show(gui::ScreenId::Form4);
         });
     } catch (const db::Error& error) {

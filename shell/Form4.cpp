@@ -3,6 +3,7 @@
 #include "ui_Form4.h"
 
 #include "accounts/Form2.h"
+#include "store/History.h"
 
 Form4::Form4() : gui::Screen(gui::ScreenId::Form4), ui(std::make_unique<Ui::Form4>())
 {
@@ -71,6 +72,8 @@ void Form4::Command8_Click()
             return;
         }
     }
+    // What is changed from here on is no longer this user's doing.
+    store::setSessionUser({});
     if (auto* login = gui::loaded<Form2>(ScreenId::Form2))
         login->forgetPassword();
     gui::show(ScreenId::Form2);

@@ -4,6 +4,7 @@
 #include "db/Error.h"
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
+#include "store/History.h"
 #include "store/Password.h"
 #include "store/Schema.h"
 
@@ -78,6 +79,13 @@ bool signUp(const std::string& userName, const std::string& password)
         users.Fields().Item("password").Value = hash;
         users.Update();
         users.Close();
+        // The account's name alone: never its password's hash.
+        Row account;
+        account.fields.emplace_back("Username", userName);
+        recordChange(
+            connection,
+            {.action = "sign-up", .table = schema::usersTable, .userName = userName, .newValue = encodeRow(account)},
+            utcNow());
     }
     transaction.commit();
     connection.Close();
@@ -110,6 +118,14 @@ void resetPassword(const std::string& userName, const std::string& newPassword, 
     if (outcome == ResetOutcome::Reset) {
         users.Fields().Item("password").Value = hash;
         users.Update();
+        // That the password was reset, and when, so that its owner is told at the next log-in:
+        // neither the password nor its hash.
+        recordChange(connection,
+                     {.action = "reset",
+                      .table = schema::usersTable,
+                      .userName = db::toText(users.Fields().Item("Username").Value),
+                      .field = "Password"},
+                     utcNow());
     }
     // Committed before the user is told, so that no lock is held while the box shows.
     transaction.commit();

@@ -6,6 +6,7 @@
 #include "db/Names.h"
 #include "db/Recordset.h"
 #include "store/ConnectionStrings.h"
+#include "store/History.h"
 #include "store/Schema.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace store {
 
 std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::string_view> fields,
                                    std::span<const std::string* const> values,
-                                   const std::function<bool(db::Connection&)>& mayAdd)
+                                   const std::function<bool(db::Connection&)>& mayAdd, std::string_view action)
 {
     if (fields.size() != values.size())
         throw db::Error(db::ErrorKind::Misuse, "a value is needed for each field");
@@ -35,6 +36,15 @@ std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::
     rows.Update();
     const std::optional<std::int64_t> id = rows.rowid();
     rows.Close();
+    if (id && keepsHistory(connection)) {
+        const std::optional<Row> added = readRow(connection, table, *id);
+        writeChange(connection,
+                    {.action = action,
+                     .table = recordedTable(table).value_or(table),
+                     .rowId = id,
+                     .newValue = encodeRow(*added)},
+                    utcNow());
+    }
     connection.CommitTrans();
     connection.Close();
     return id;
@@ -56,13 +66,8 @@ db::Value numberToMatch(const std::string& number)
     return number;
 }
 
-std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
+std::int64_t binRow(db::Connection& connection, const BinnedTable& table, std::int64_t id, std::string_view at)
 {
-    db::Connection connection;
-    connection.Open(ConnectionStringNoPersist);
-    // The row goes to the bin in the same transaction as it leaves its table: a crash leaves it
-    // in one of the two, never in neither.
-    db::Transaction transaction(connection);
     // A file made before there were bins gets its bin at its first deletion, so that no deletion
     // is ever refused for want of one.
     db::Command(connection, std::string(table.createBin)).Execute();
@@ -80,17 +85,51 @@ std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
                 .Execute();
         names += db::quoteIdentifier(field) + ", ";
     }
-    // A table that is not there fails here with the file's own "no such table".
+    // A table that is not there fails here with the file's own "no such table". The time is the
+    // program's, bound as a value, as the history's is.
     db::Command keep(connection,
                      "INSERT INTO " + db::quoteIdentifier(table.bin) + " (" + names +
-                         db::quoteIdentifier(schema::deletedAt) + ") SELECT " + names + "datetime('now') FROM " +
+                         db::quoteIdentifier(schema::deletedAt) + ") SELECT " + names + "? FROM " +
                          db::quoteIdentifier(table.table) + " WHERE ID = ?");
+    keep.Parameters().Append(std::string(at));
     keep.Parameters().Append(id);
     keep.Execute();
 
     db::Command deletion(connection, "DELETE FROM " + db::quoteIdentifier(table.table) + " WHERE ID = ?");
     deletion.Parameters().Append(id);
-    const std::int64_t deleted = deletion.Execute();
+    return deletion.Execute();
+}
+
+std::int64_t deleteById(const BinnedTable& table, std::int64_t id)
+{
+    db::Connection connection;
+    connection.Open(ConnectionStringNoPersist);
+    // The row goes to the bin and the history in the same transaction as it leaves its table: a
+    // crash leaves it in one of them, never in neither.
+    db::Transaction transaction(connection);
+    const std::string at = utcNow();
+    const bool history = keepsHistory(connection);
+    const std::int64_t deleted = [&] {
+        if (!history)
+            return binRow(connection, table, id, at);
+        // Read before it goes; a table that is not there fails in binRow, as it always has.
+        std::optional<Row> row;
+        try {
+            row = readRow(connection, table.table, id);
+        } catch (const db::Error& error) {
+            if (error.kind() != db::ErrorKind::MissingTable)
+                throw;
+        }
+        const std::int64_t gone = binRow(connection, table, id, at);
+        if (gone > 0 && row)
+            writeChange(connection,
+                        {.action = "delete",
+                         .table = recordedTable(table.table).value_or(table.table),
+                         .rowId = id,
+                         .oldValue = encodeRow(*row)},
+                        at);
+        return gone;
+    }();
     transaction.commit();
     connection.Close();
     return deleted;

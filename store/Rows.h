@@ -23,9 +23,10 @@ namespace store {
 // says whether to add it. Returns the new row's ID, or nothing when mayAdd said no (nothing is
 // added then). Nothing can be written between the look and the row: a second copy of the program
 // doing the same waits for this one and then sees its row.
+// The row goes into the history, whole, as the change `action` (admit, register).
 std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::string_view> fields,
                                    std::span<const std::string* const> values,
-                                   const std::function<bool(db::Connection&)>& mayAdd);
+                                   const std::function<bool(db::Connection&)>& mayAdd, std::string_view action);
 
 // A name or number as the look-up for a person already on the records takes it, or nothing (NULL,
 // which matches no row) where it would take different people for one: a name of spaces only; a
@@ -41,8 +42,12 @@ struct BinnedTable {
     std::string_view createBin;
 };
 
-// Deletes the row with that ID, which goes whole to the bin in the same transaction; returns how
-// many rows went (0 when no row has that ID).
+// Deletes the row with that ID, which goes whole to the bin and to the history in the same
+// transaction; returns how many rows went (0 when no row has that ID).
 std::int64_t deleteById(const BinnedTable& table, std::int64_t id);
+
+// Moves the row with that ID to the table's bin, marked as deleted at `at` (UTC, as the history
+// keeps it), on the connection's open transaction; returns how many rows went.
+std::int64_t binRow(db::Connection& connection, const BinnedTable& table, std::int64_t id, std::string_view at);
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include "db/RowUpdate.h"
 #include "db/Statement.h"
 #include "store/ConnectionStrings.h"
+#include "store/History.h"
 #include "store/Schema.h"
 
 #include <array>
@@ -242,8 +243,30 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     const db::Value id = idOf(row);
 
     // A failure goes to the caller as it is: reading the row again to show what the file holds
-    // would wait for a busy file a second time.
-    if (db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) == 0)
+    // would wait for a busy file a second time. The change and its history are one unit; each
+    // field changed is a change of its own, to be undone on its own.
+    bool written = false;
+    {
+        db::Transaction transaction(connection_);
+        written = db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) > 0;
+        const auto* number = std::get_if<std::int64_t>(&id);
+        if (written && number && keepsHistory(connection_)) {
+            const std::string at = utcNow();
+            for (const db::FieldChange& change : fieldChanges)
+                if (change.value != change.original)
+                    writeChange(
+                        connection_,
+                        {.action = "edit",
+                         .table = table_ == &ListedTable::teachers ? schema::teacherTable : schema::studentTable,
+                         .rowId = *number,
+                         .field = change.name,
+                         .oldValue = encodeValue(change.original),
+                         .newValue = encodeValue(change.value)},
+                        at);
+        }
+        transaction.commit();
+    }
+    if (!written)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 
     StudentRows::Row values = rows_.copyRow(row);

@@ -240,6 +240,9 @@ public:
     // file refuses) writes nothing, leaves the row as it was, and waits for a busy file no longer
     // than the one statement did.
     Outcome write(std::size_t row, const RowChanges& changes);
+    // Reads the row again, after a change made to it elsewhere (an undo); false when the file no
+    // longer has it, and the row keeps what it held.
+    bool refresh(std::size_t row) { return reread(row); }
 
 private:
     void readAll();

@@ -19,19 +19,22 @@ Registration registerTeacher(const NewTeacher& teacher, const std::vector<std::i
         &teacher.name,  &teacher.gender,     &teacher.contactNo, &teacher.emailId,
         &teacher.field, &teacher.experience, &teacher.address};
     Registration registration;
-    registration.id = addRow(schema::teacherTable, schema::teacherFields, values, [&](db::Connection& connection) {
-        db::Recordset found;
-        found.Open(schema::findLikelyTeachers, connection, db::adOpenStatic, db::adLockReadOnly,
-                   {nameToMatch(teacher.name), numberToMatch(teacher.contactNo)});
-        for (; !found.Eof(); found.MoveNext()) {
-            const db::FieldList& row = found.Fields();
-            const auto id = std::get<std::int64_t>(row.Item("ID").Value);
-            if (std::find(accepted.begin(), accepted.end(), id) == accepted.end())
-                registration.likelyDuplicates.push_back(
-                    {id, db::toText(row.Item("Name").Value), db::toText(row.Item("Contact_no").Value)});
-        }
-        return registration.likelyDuplicates.empty();
-    });
+    registration.id = addRow(
+        schema::teacherTable, schema::teacherFields, values,
+        [&](db::Connection& connection) {
+            db::Recordset found;
+            found.Open(schema::findLikelyTeachers, connection, db::adOpenStatic, db::adLockReadOnly,
+                       {nameToMatch(teacher.name), numberToMatch(teacher.contactNo)});
+            for (; !found.Eof(); found.MoveNext()) {
+                const db::FieldList& row = found.Fields();
+                const auto id = std::get<std::int64_t>(row.Item("ID").Value);
+                if (std::find(accepted.begin(), accepted.end(), id) == accepted.end())
+                    registration.likelyDuplicates.push_back(
+                        {id, db::toText(row.Item("Name").Value), db::toText(row.Item("Contact_no").Value)});
+            }
+            return registration.likelyDuplicates.empty();
+        },
+        "register");
     return registration;
 }
 

@@ -1,5 +1,13 @@
 #include "students/ListScreen.h"
 
+#include "store/Schema.h"
+#include "students/HistoryDialog.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <optional>
+
 #include "gui/MessageBox.h"
 #include "gui/RecordGrid.h"
 #include "store/ConnectionStrings.h"
@@ -52,7 +60,9 @@ QString capitalised(QString word)
 } // namespace
 
 ListScreen::ListScreen(gui::ScreenId id, const store::ListedTable& table, Words words)
-    : gui::Screen(id), words_(std::move(words))
+    : gui::Screen(id),
+      words_(std::move(words)),
+      historyTable_(&table == &store::ListedTable::teachers ? store::schema::teacherTable : store::schema::studentTable)
 {
     model_ = new StudentListModel(this, table);
 }
@@ -66,6 +76,33 @@ void ListScreen::setUpList(QTableView* grid, gui::DataControl* bar, gui::FindBar
     connect(model_, &StudentListModel::notWritten, this, &ListScreen::tellNotWritten, Qt::DirectConnection);
     connect(cancel, &QPushButton::clicked, this, &ListScreen::Command1_Click);
     connect(this, &gui::Screen::designScaled, grid_, &gui::RecordGrid::sizeColumns);
+
+    // The current row's changes, from the grid's menu or by keyboard.
+    auto* history = new QAction(tr("History…"), this);
+    history->setObjectName("History");
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    addAction(history);
+    connect(history, &QAction::triggered, this, &ListScreen::showHistory);
+    if (auto* menu = findChild<QMenu*>("GridMenu")) {
+        menu->addSeparator();
+        menu->addAction(history);
+    }
+}
+
+void ListScreen::showHistory()
+{
+    // What is typed into the row is saved first, so that it is in the history too.
+    grid_->commitEditor();
+    model_->writeCurrent();
+    const int row = model_->currentRow();
+    const std::optional<std::int64_t> id = model_->idOf(row);
+    if (!id) {
+        gui::msgBox("Choose a " + words_.one + " in the list first.", gui::BoxKind::Information, "History");
+        return;
+    }
+    auto* dialog = new HistoryDialog(historyTable_, *id, this);
+    connect(dialog, &HistoryDialog::undone, this, [this, row] { model_->refreshRow(row); });
+    dialog->open();
 }
 
 void ListScreen::Form_Load()

@@ -14,6 +14,7 @@
 #include "gui/Screens.h"
 #include "students/StudentListModel.h"
 
+#include <string_view>
 #include <vector>
 
 class QPushButton;
@@ -56,6 +57,8 @@ protected:
 
 private:
     void tellNotWritten(StudentListModel::NotWritten& outcome);
+    // The current row's changes, with an undo.
+    void showHistory();
     // Asks what becomes of the changes not written yet; true when the screen may go.
     bool letGo();
     // Offers the changes kept from an earlier run, if any.
@@ -65,6 +68,8 @@ private:
     void keepTyped();
 
     Words words_;
+    // The table as the history names it.
+    std::string_view historyTable_;
     StudentListModel* model_;
     gui::RecordGrid* grid_ = nullptr;
     bool closing_ = false;

@@ -189,6 +189,27 @@ void StudentListModel::setCurrentRow(int row)
         emit headerDataChanged(Qt::Vertical, current_, current_);
 }
 
+std::optional<std::int64_t> StudentListModel::idOf(int row) const
+{
+    const std::optional<std::size_t> field = list_.idField();
+    if (!field || row < 0 || row >= rowCount())
+        return std::nullopt;
+    const store::Cell id = list_.rows().cell(static_cast<std::size_t>(row), *field);
+    if (id.kind != store::Stored::Integer)
+        return std::nullopt;
+    std::int64_t value = 0;
+    std::from_chars(id.text.data(), id.text.data() + id.text.size(), value);
+    return value;
+}
+
+void StudentListModel::refreshRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    list_.refresh(static_cast<std::size_t>(row));
+    rowChanged(row);
+}
+
 void StudentListModel::writeCurrent()
 {
     if (current_ >= 0 && typed_.count(current_))

@@ -83,6 +83,13 @@ public:
     // written (kept) and not put back; a cell the file already holds as typed needs nothing.
     void putBack(const std::vector<store::KeptRow>& rows);
 
+    // The current row (in the file's order; -1: none) and the ID of a row's student, where it has
+    // one as a whole number.
+    int currentRow() const { return current_; }
+    std::optional<std::int64_t> idOf(int row) const;
+    // Shows what the file holds in the row now, after a change made to it elsewhere (an undo).
+    void refreshRow(int row);
+
     void setCurrentRow(int row) override;
     void writeCurrent() override;
     gui::SortValue sortValue(int row, int column) const override;

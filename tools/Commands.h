@@ -32,9 +32,15 @@ Command addRestore(CLI::App& tool);
 Command addBin(CLI::App& tool);
 Command addExport(CLI::App& tool);
 Command addImport(CLI::App& tool);
+// The history of changes: list, undo, purge, erase (HistoryCommands.cpp).
+Command addHistory(CLI::App& tool);
+Command addUndo(CLI::App& tool);
+Command addPurge(CLI::App& tool);
+Command addErase(CLI::App& tool);
 
 inline constexpr Command (*commands[])(CLI::App&) = {
-    &addSetup, &addCheck, &addBackup, &addRestore, &addBin, &addExport, &addImport,
+    &addSetup,  &addCheck,   &addBackup, &addRestore, &addBin,   &addExport,
+    &addImport, &addHistory, &addUndo,   &addPurge,   &addErase,
 };
 
 // A path given on the command line (UTF-8 on every system).

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Names.h"
 #include "db/Recordset.h"
+#include "store/History.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -77,6 +78,13 @@ BinRestore restoreFromBin(const fs::path& file, Records records, std::int64_t id
                          db::quoteIdentifier(table.bin) + " WHERE rowid = ?");
     back.Parameters().Append(entry);
     back.Execute();
+    if (store::keepsHistory(connection))
+        store::writeChange(connection,
+                           {.action = "restore",
+                            .table = table.table,
+                            .rowId = id,
+                            .newValue = store::encodeRow(*store::readRow(connection, table.table, id))},
+                           store::utcNow());
     db::Command out(connection, "DELETE FROM " + db::quoteIdentifier(table.bin) + " WHERE rowid = ?");
     out.Parameters().Append(entry);
     out.Execute();

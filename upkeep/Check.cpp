@@ -4,6 +4,7 @@
 #include "db/Error.h"
 #include "db/Names.h"
 #include "db/Recordset.h"
+#include "store/History.h"
 #include "store/Schema.h"
 #include "sys/Accounts.h"
 #include "upkeep/Backup.h"
@@ -178,6 +179,13 @@ CheckReport checkRecords(const fs::path& file)
         }
         for (std::string_view bin : {schema::studentBin, schema::teacherBin})
             report.rows.emplace_back(bin, connection.fields(bin).empty() ? 0 : countOf(connection, bin));
+        // A file made before there was a history keeps working, but what is changed in it now
+        // leaves no trace and cannot be undone.
+        if (connection.fields(schema::historyTable).empty())
+            problems.push_back("the records file keeps no history of changes (it was made before there was one): "
+                               "changes are made but not recorded, and cannot be undone. kestran-admin setup adds it");
+        else
+            report.rows.emplace_back(schema::historyTable, countOf(connection, schema::historyTable));
     } catch (const db::Error& error) {
         problems.push_back(std::string("the file cannot be read: ") + error.what());
     }

@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "db/Statement.h"
 #include "store/Copies.h"
+#include "store/History.h"
 #include "store/Schema.h"
 #include "sys/Mounts.h"
 
@@ -52,12 +53,13 @@ void makeTables(const fs::path& file, bool newFile, SetupReport& report)
         // holds on a shared network drive).
         connection.OpenFile(file, {newFile ? db::Access::Create : db::Access::ReadWrite, false});
         db::Transaction transaction(connection, db::TransactionKind::Deferred);
-        // The bins and the look-up's indexes too: a file made before there were any is brought up
-        // to date, no row touched.
+        // The bins, the look-up's indexes and the history too: a file made before there were any
+        // is brought up to date, no row touched.
         for (std::string_view create :
              {schema::createUsers, schema::createStudent, schema::createTeacher, schema::createStudentBin,
               schema::createTeacherBin, schema::createStudentNameKey, schema::createStudentMobileKey,
-              schema::createTeacherNameKey, schema::createTeacherContactKey})
+              schema::createTeacherNameKey, schema::createTeacherContactKey, schema::createHistory,
+              schema::createHistoryRowIndex})
             db::Statement(connection, create).run();
         transaction.commit();
     } catch (const db::Error& error) {

@@ -5,6 +5,7 @@
 #include "db/Names.h"
 #include "db/Statement.h"
 #include "store/Csv.h"
+#include "store/History.h"
 #include "store/Xlsx.h"
 
 #include <QUtf8StringView>
@@ -479,14 +480,17 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
         db::Statement(connection, "CREATE TEMP TABLE kestran_import_lines (ID INTEGER PRIMARY KEY, line INTEGER)")
             .run();
         likely.emplace(connection, lookUp.query);
-        keepLine.emplace(connection,
-                         "INSERT INTO temp.kestran_import_lines (ID, line) VALUES (last_insert_rowid(), ?)");
+        keepLine.emplace(connection, "INSERT INTO temp.kestran_import_lines (ID, line) VALUES (?, ?)");
         lineOf.emplace(connection, "SELECT line FROM temp.kestran_import_lines WHERE ID = ?");
     }
 
     ImportReport report;
     std::vector<ColumnSeen> seen(header.fields.size());
     std::string stored;
+
+    // Each row goes into the history whole, as the file keeps it, with the import's one time.
+    const bool history = store::keepsHistory(connection);
+    const std::string changedAt = store::utcNow();
     while ((read = in.next())) {
         const store::CsvRecord& record = *read;
         const std::string line = "line " + std::to_string(record.line) + ": ";
@@ -564,11 +568,20 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
                                          " is in the table already");
             throw std::runtime_error(line + error.what());
         }
+        const std::int64_t id = connection.driver().lastInsertId();
         if (checking) {
             keepLine->reset();
-            keepLine->bind(1, db::Value(static_cast<std::int64_t>(record.line)));
+            keepLine->bind(1, db::Value(id));
+            keepLine->bind(2, db::Value(static_cast<std::int64_t>(record.line)));
             keepLine->run();
         }
+        if (history)
+            store::writeChange(connection,
+                               {.action = "import",
+                                .table = table,
+                                .rowId = id,
+                                .newValue = store::encodeRow(*store::readRow(connection, table, id))},
+                               changedAt);
         ++report.rows;
     }
     for (std::size_t i = 0; i < seen.size(); ++i)

@@ -4,7 +4,12 @@
 #include "AccountsTest.h"
 #include "Faults.h"
 
+#include "store/History.h"
 #include "store/Password.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 
 namespace {
 
@@ -69,7 +74,9 @@ TEST_F(Reset, ReplacesThePasswordSoThatOnlyTheNewOneLogsIn)
     logIn("alice", "old");
     EXPECT_EQ(takeBoxes(), std::vector{loginRefused});
     logIn("alice", "Fresh-Secret-5150");
-    EXPECT_EQ(takeBoxes(), std::vector{loginAccepted});
+    const std::vector<test::Box> loggedIn = takeBoxes();
+    ASSERT_EQ(loggedIn.size(), 1u);
+    EXPECT_TRUE(loggedIn[0].prompt.startsWith("Login successful!\n\nThe password of this account was reset on "));
 }
 
 TEST_F(Reset, OfTwoAccountsWithOneUserNameOnlyTheFirstChanges)
@@ -84,6 +91,49 @@ TEST_F(Reset, OfTwoAccountsWithOneUserNameOnlyTheFirstChanges)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_TRUE(store::verifyPassword(after[0][1], "three"));
     EXPECT_EQ(after[1], before[1]);
+}
+
+} // namespace
+
+namespace {
+
+// A reset from the log-in screen needs only a user name: the account's owner hears of it at the
+// first log-in after, beneath "Login successful!", and only then.
+TEST_F(Reset, TheFirstLogInAfterAResetSaysWhenItWasResetOnce)
+{
+    addAccount("alice", "old");
+    reset("alice", "fresh", "fresh");
+    ASSERT_EQ(takeBoxes(), std::vector{resetDone});
+    EXPECT_EQ(records.rows("SELECT Action, Username, Field, Old_value, New_value FROM history"),
+              (test::Rows{{"reset", "alice", "Password", "<null>", "<null>"}}))
+        << "that it was reset, nothing of the password";
+
+    logIn("ALICE", "fresh");
+    std::vector<test::Box> shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    const QString prompt = shown[0].prompt;
+    EXPECT_EQ(shown[0].title, "Success");
+    EXPECT_TRUE(prompt.startsWith("Login successful!\n\nThe password of this account was reset on "))
+        << prompt.toStdString();
+    QDateTime at = QDateTime::fromString(QString::fromStdString(records.rows("SELECT At FROM history")[0][0]),
+                                         "yyyy-MM-dd HH:mm:ss");
+    at.setTimeZone(QTimeZone::utc());
+    EXPECT_TRUE(prompt.contains(QLocale::c().toString(at.toLocalTime(), "dddd d MMMM yyyy 'at' HH:mm")))
+        << prompt.toStdString();
+
+    logIn("alice", "fresh");
+    EXPECT_EQ(takeBoxes(), std::vector{loginAccepted}) << "told once";
+}
+
+// What is changed after a log-in is the user's doing, and no longer after the log-out.
+TEST_F(Reset, TheLoggedInUserIsWhoTheChangesAreBy)
+{
+    addAccount("alice", "secret");
+    logIn("alice", "secret");
+    takeBoxes();
+    EXPECT_EQ(store::actingAccount(), "alice");
+    test::click(gui::loadedScreen(gui::ScreenId::Form4), "Command8");
+    EXPECT_NE(store::actingAccount(), "alice");
 }
 
 } // namespace

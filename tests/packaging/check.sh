@@ -167,12 +167,14 @@ while IFS='|' read -r words expected; do
     got=$(offers $words "")
     [ "$got" = "$expected" ] || fail "completing \"kestran-admin $words\" offers \"$got\", not \"$expected\""
 done <<'EOF'
-|backup bin check export import restore setup 
+|backup bin check erase export history import purge restore setup undo 
 bin|list restore 
 bin restore|student teacher 
 bin restore student|
 export|students teachers 
---records x.mdb|backup bin check export import restore setup 
+erase|student teacher 
+history --table|Teacher student users 
+--records x.mdb|backup bin check erase export history import purge restore setup undo 
 EOF
 while IFS='|' read -r words expected; do
     # shellcheck disable=SC2086 # the words are split on purpose

@@ -70,7 +70,7 @@ TEST(Setup, MakesTheFolderTheFileTheThreeTablesAndTheirBins)
 
     EXPECT_EQ(records.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
                            "ORDER BY name"),
-              (Rows{{"Teacher"}, {"Teacher_bin"}, {"student"}, {"student_bin"}, {"users"}}));
+              (Rows{{"Teacher"}, {"Teacher_bin"}, {"history"}, {"student"}, {"student_bin"}, {"users"}}));
     EXPECT_EQ(records.rows("PRAGMA journal_mode"), (Rows{{"delete"}}));
     EXPECT_EQ(records.rows("SELECT group_concat(name, ',') FROM pragma_table_info('student')"),
               (Rows{{"ID,Name,Father_name,Mother_name,Gender,Mobile_no,Email_id,Course,Duration,Address"}}));
@@ -125,17 +125,20 @@ TEST(Setup, AddsTablesMissingFromAnExistingFile)
     EXPECT_EQ(records.rows("SELECT * FROM users"), (Rows{{"ann", "h"}}));
 }
 
-// The look-up for a student or teacher already on the records goes through indexes: a new file
-// has them, and an older file gets them, its rows as they were.
+// The look-up for a student or teacher already on the records goes through indexes, and one row's
+// history through its own: a new file has them, and an older file gets them (the history with
+// them), its rows as they were.
 TEST(Setup, GivesNewAndOlderFilesTheIndexesOfTheLookUpForOnesAlreadyThere)
 {
     const char* const indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
-    const Rows all{{"student_mobile_key"}, {"student_name_key"}, {"teacher_contact_key"}, {"teacher_name_key"}};
+    const Rows all{
+        {"history_row"}, {"student_mobile_key"}, {"student_name_key"}, {"teacher_contact_key"}, {"teacher_name_key"}};
     test::TempRecords records;
     EXPECT_EQ(records.rows(indexes), all);
 
     records.exec("DROP INDEX student_mobile_key; DROP INDEX student_name_key; DROP INDEX teacher_contact_key; "
-                 "DROP INDEX teacher_name_key; INSERT INTO student (Name, Mobile_no) VALUES ('Asha', '98765 43210')");
+                 "DROP INDEX teacher_name_key; DROP TABLE history; INSERT INTO student (Name, Mobile_no) VALUES "
+                 "('Asha', '98765 43210')");
     upkeep::setUpRecordsFile(records.file());
     EXPECT_EQ(records.rows(indexes), all);
     EXPECT_EQ(records.rows("SELECT Name, Mobile_no FROM student"), (Rows{{"Asha", "98765 43210"}}));

@@ -279,8 +279,10 @@ TEST_F(Habits, CheckAndTheBinSpeakJsonWithTheRightValues)
     EXPECT_TRUE(check.value("problems").toArray()[0].toString().startsWith("there is no backup in "));
     EXPECT_EQ(check.value("last_backup"), QJsonValue(QJsonValue::Null));
     EXPECT_EQ(check.value("records_file").toString().toStdString(), records.file().string());
-    EXPECT_EQ(check.value("rows").toObject(),
-              (QJsonObject{{"users", 0}, {"student", 2}, {"Teacher", 1}, {"student_bin", 0}, {"Teacher_bin", 0}}));
+    EXPECT_EQ(
+        check.value("rows").toObject(),
+        (QJsonObject{
+            {"users", 0}, {"student", 2}, {"Teacher", 1}, {"student_bin", 0}, {"Teacher_bin", 0}, {"history", 0}}));
 
     ASSERT_EQ(runTool({"backup"}).status, 0);
     ran = runTool({"check", "--json"});
