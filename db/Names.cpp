@@ -24,4 +24,9 @@ std::string quoteIdentifier(std::string_view name)
     return quoted;
 }
 
+bool hasName(const std::vector<std::string>& names, std::string_view name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); });
+}
+
 } // namespace db

@@ -77,8 +77,7 @@ std::int64_t binRow(db::Connection& connection, const BinnedTable& table, std::i
     const std::vector<std::string> binFields = connection.fields(table.bin);
     std::string names;
     for (const std::string& field : fields) {
-        const bool binHasIt = std::any_of(binFields.begin(), binFields.end(),
-                                          [&](const std::string& name) { return db::sameName(name, field); });
+        const bool binHasIt = db::hasName(binFields, field);
         if (!binHasIt)
             db::Command(connection,
                         "ALTER TABLE " + db::quoteIdentifier(table.bin) + " ADD COLUMN " + db::quoteIdentifier(field))

@@ -17,11 +17,6 @@ namespace {
 
 namespace schema = store::schema;
 
-bool has(const std::vector<std::string>& names, std::string_view name)
-{
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return db::sameName(n, name); });
-}
-
 } // namespace
 
 std::vector<BinEntry> binEntries(const fs::path& file)
@@ -71,7 +66,7 @@ BinRestore restoreFromBin(const fs::path& file, Records records, std::int64_t id
 
     std::string list;
     for (const std::string& field : connection.fields(table.table))
-        if (has(binFields, field))
+        if (db::hasName(binFields, field))
             list += (list.empty() ? "" : ", ") + db::quoteIdentifier(field);
     db::Command back(connection,
                      "INSERT INTO " + db::quoteIdentifier(table.table) + " (" + list + ") SELECT " + list + " FROM " +

@@ -26,11 +26,6 @@ namespace {
 
 namespace schema = store::schema;
 
-bool has(const std::vector<std::string>& names, std::string_view name)
-{
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return db::sameName(n, name); });
-}
-
 std::int64_t countOf(db::Connection& connection, std::string_view table)
 {
     db::Recordset count;
@@ -171,10 +166,10 @@ CheckReport checkRecords(const fs::path& file)
                 continue;
             }
             for (std::string_view field : fields)
-                if (!has(present, field))
+                if (!db::hasName(present, field))
                     problems.push_back("the table " + std::string(table) + " has no field " + std::string(field));
             report.rows.emplace_back(table, countOf(connection, table));
-            if (table != schema::usersTable && has(present, schema::idField))
+            if (table != schema::usersTable && db::hasName(present, schema::idField))
                 checkIdsLeft(connection, table, problems);
         }
         for (std::string_view bin : {schema::studentBin, schema::teacherBin})

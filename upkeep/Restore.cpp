@@ -50,11 +50,8 @@ std::string verdictOn(const fs::path& file, bool followLinks = true, bool threeT
         if (verdict != "ok" || !threeTables)
             return verdict;
         const std::vector<std::string> tables = connection.tables();
-        const bool all = std::all_of(
-            std::begin(schema::recordsTables), std::end(schema::recordsTables), [&](std::string_view wanted) {
-                return std::any_of(tables.begin(), tables.end(),
-                                   [&](const std::string& table) { return db::sameName(table, wanted); });
-            });
+        const bool all = std::all_of(std::begin(schema::recordsTables), std::end(schema::recordsTables),
+                                     [&](std::string_view wanted) { return db::hasName(tables, wanted); });
         return all ? "ok" : "it does not hold the three tables of a records file";
     } catch (const db::Error& error) {
         return error.what();

@@ -434,7 +434,7 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string& name = header.fields[i];
         const auto line = "line " + std::to_string(header.line) + ": ";
-        if (std::none_of(fields.begin(), fields.end(), [&](const std::string& f) { return db::sameName(f, name); }))
+        if (!db::hasName(fields, name))
             throw std::runtime_error(line + "the " + std::string(table) + " table has no field \"" + name + "\"");
         if (std::count_if(header.fields.begin(), header.fields.end(),
                           [&](const std::string& other) { return db::sameName(other, name); }) > 1)
@@ -457,10 +457,8 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     // the rows of the file before it, which are in the table by then. The line each of those came
     // from is kept beside the transaction, in a table of this connection's own that goes with it.
     const LookUp lookUp = lookUpFor(records);
-    bool checking = !options.allowDuplicates && std::all_of(lookUp.fields.begin(), lookUp.fields.end(), [&](auto f) {
-        return std::any_of(fields.begin(), fields.end(),
-                           [&](const std::string& name) { return db::sameName(name, f); });
-    });
+    bool checking = !options.allowDuplicates &&
+        std::all_of(lookUp.fields.begin(), lookUp.fields.end(), [&](auto f) { return db::hasName(fields, f); });
     std::vector<std::optional<std::size_t>> keyColumns;
     for (const std::string_view field : lookUp.fields) {
         const auto at = std::find_if(header.fields.begin(), header.fields.end(),
