@@ -77,6 +77,7 @@ QTableView* listGrid()
 
 constexpr auto F = Outcome::Fails;
 constexpr auto S = Outcome::Succeeds;
+constexpr auto E = Outcome::Either;
 
 //                 missing  read-only  locked  disk full  corrupt  no table  no field
 const Action actions[] = {
@@ -182,11 +183,13 @@ const Action actions[] = {
     // of a connection that had it open; the page limit of a full disk only binds connections
     // opened after it. The damaged table pages are still in that connection's cache, but a new
     // name also goes into the index of names, which the list never read: the damage is found.
+    // The list has the file open before the fault: a mode taken away afterwards leaves its open
+    // handle writing (an ordinary account's read-only file), the immutable flag does not (root's).
     {"WriteBackListEdit",
      "student",
      "Name",
      "",
-     {F, F, F, S, F, F, F},
+     {F, E, F, S, F, F, F},
      [] {
          gui::show(ScreenId::Form7);
          QTableView* grid = listGrid();
