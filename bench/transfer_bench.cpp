@@ -67,6 +67,7 @@ template <std::int64_t (*Export)(const fs::path&, upkeep::Records, const fs::pat
 void exportRuns(benchmark::State& state, const char* name)
 {
     const fs::path out = in(name);
+    records(); // made once, before any timing
     for (auto _ : state) {
         Export(records(), upkeep::Records::Students, out);
         state.PauseTiming();
