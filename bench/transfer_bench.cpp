@@ -1,5 +1,5 @@
 // The administrator's export of 100 000 students as a spreadsheet against the same export as CSV
-// and against libxlsxwriter writing the same cells alone, and the memory each export takes.
+// and against deflating the same sheet alone, and the memory each export takes.
 #include "db/Settings.h"
 #include "upkeep/Setup.h"
 #include "upkeep/Transfer.h"
@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <xlsxwriter.h>
+#include <unzip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,7 @@ template <std::int64_t (*Export)(const fs::path&, upkeep::Records, const fs::pat
 void exportRuns(benchmark::State& state, const char* name)
 {
     const fs::path out = in(name);
+    records(); // made once, before any timing
     for (auto _ : state) {
         Export(records(), upkeep::Records::Students, out);
         state.PauseTiming();
@@ -84,41 +87,47 @@ void BM_export_xlsx(benchmark::State& state)
     exportRuns<&upkeep::exportXlsx>(state, "students.xlsx");
 }
 
-// The least a spreadsheet of the same rows costs through libxlsxwriter: the values read beforehand
-// (not timed), each written as a text cell in constant memory, the workbook closed.
+// The least the workbook's format costs at the export's level: the sheet's XML of the same rows
+// (taken from an exported workbook beforehand, not timed) deflated at the export's level (2) with its
+// checksum, as the export does, and nothing else: no reading of the records, no XML made, no file.
 void BM_xlsx_floor(benchmark::State& state)
 {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(records().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM student ORDER BY ID", -1, &select, nullptr);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        std::vector<std::string>& row = rows.emplace_back();
-        for (int i = 0; i < sqlite3_column_count(select); ++i)
-            row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, i)));
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    const fs::path out = in("floor.xlsx");
-    std::string tmp = folder().path().toStdString();
+    const fs::path book = in("floor.xlsx");
+    upkeep::exportXlsx(records(), upkeep::Records::Students, book);
+    std::string xml;
+    unzFile zip = unzOpen64(book.c_str());
+    if (!zip || unzLocateFile(zip, "xl/worksheets/sheet1.xml", 1) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        throw std::runtime_error("no sheet in the exported workbook");
+    std::string block(1 << 20, '\0');
+    for (int got; (got = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()))) > 0;)
+        xml.append(block.data(), static_cast<std::size_t>(got));
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+    fs::remove(book);
+    std::string out(1 << 18, '\0');
     for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.tmpdir = tmp.data();
-        lxw_workbook* book = workbook_new_opt(out.c_str(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        lxw_row_t r = 0;
-        for (const auto& row : rows) {
-            ++r;
-            worksheet_write_number(sheet, r, 0, std::stod(row[0]), nullptr);
-            for (std::size_t c = 1; c < row.size(); ++c)
-                worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), row[c].c_str(), nullptr);
+        z_stream deflater{};
+        deflateInit2(&deflater, 2, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        uLong crc = crc32(0, nullptr, 0);
+        std::size_t deflated = 0;
+        for (std::size_t at = 0; at < xml.size(); at += 1 << 18) {
+            const std::size_t piece = std::min<std::size_t>(1 << 18, xml.size() - at);
+            auto* bytes = reinterpret_cast<Bytef*>(xml.data() + at);
+            crc = crc32(crc, bytes, static_cast<uInt>(piece));
+            deflater.next_in = bytes;
+            deflater.avail_in = static_cast<uInt>(piece);
+            const bool last = at + piece == xml.size();
+            do {
+                deflater.next_out = reinterpret_cast<Bytef*>(out.data());
+                deflater.avail_out = static_cast<uInt>(out.size());
+                deflate(&deflater, last ? Z_FINISH : Z_NO_FLUSH);
+                deflated += out.size() - deflater.avail_out;
+            } while (deflater.avail_out == 0);
         }
-        workbook_close(book);
-        state.PauseTiming();
-        fs::remove(out);
-        state.ResumeTiming();
+        deflateEnd(&deflater);
+        benchmark::DoNotOptimize(crc);
+        state.counters["file_mb"] = static_cast<double>(deflated) / (1 << 20);
+        state.counters["xml_mb"] = static_cast<double>(xml.size()) / (1 << 20);
     }
 }
 

@@ -1,17 +1,17 @@
 # Installs, with apt-get, whatever Debian packages of the given groups this machine lacks.
 # Sourced by run.sh and test.sh; "build" is what the program and its package need (help2man makes
 # the manual pages), "test" what its tests and the packaging check need (unzip reads spreadsheets
-# back; lintian, hardening-check from devscripts, man, bash-completion, and adduser, which the
-# package's installation uses), "icons" what scripts/icons.sh needs.
+# back and xmllint checks their XML; lintian, hardening-check from devscripts, man, bash-completion,
+# and adduser, which the package's installation uses), "icons" what scripts/icons.sh needs.
 
 kestran_packages() {
     local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                libsqlite3-dev libsodium-dev libcli11-dev libcsv-dev libinih-dev libxlsxwriter-dev help2man
+                libsqlite3-dev libsodium-dev libcli11-dev libcsv-dev libinih-dev libminizip-dev zlib1g-dev help2man
                 fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-linuxlibertine)
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy
-                        file desktop-file-utils appstream poppler-utils unzip
+                        file desktop-file-utils appstream poppler-utils unzip libxml2-utils
                         lintian devscripts man-db bash-completion adduser) ;;
             bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
             icons) pkgs+=(librsvg2-bin) ;;

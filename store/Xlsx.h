@@ -24,13 +24,13 @@ struct NotForSpreadsheet : std::runtime_error {
 // typed and 1/2 never becomes a date; the ID alone (the field named ID, when its value is a whole
 // number a spreadsheet holds exactly) is a number, so that it sorts and sums as one. A text is
 // never a formula in a text cell, so nothing is put before one. Columns are as wide as their
-// longest value (within a limit), the columns' own format is text too, so that what the user
-// types into the sheet later stays text.
+// longest value (within a limit); the text cells and the columns' own format are text, so that
+// what the user types into the sheet later, over a value or beside it, stays text.
 //
-// The rows go to a private folder of the account's as they come (libxlsxwriter's constant memory:
-// a few rows in memory whatever the number); commit() then copies the finished workbook to the
-// target through a NewFile, written whole or not at all, with the records file's owner, group and
-// mode: it holds what the records file holds.
+// The sheet's rows are deflated as they come into a private folder of the account's beside the
+// target (a few rows in memory whatever the number); commit() then writes the workbook, its
+// parts and that sheet, to the target through a NewFile, written whole or not at all, with the
+// records file's owner, group and mode: it holds what the records file holds.
 class XlsxWriter {
 public:
     XlsxWriter(std::filesystem::path target, const std::vector<std::string>& fields,
@@ -40,8 +40,9 @@ public:
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
-    // One value per field, UTF-8. A value longer than a cell holds (32 767 characters) or with a
-    // NUL character, or a row past the sheet's last (1 048 576 rows in all), is NotForSpreadsheet.
+    // One value per field, UTF-8. A value longer than a cell holds (32 767 characters), with a NUL
+    // character or with bytes that are not UTF-8, or a row past the sheet's last (1 048 576 rows in
+    // all), is NotForSpreadsheet, and the row is not written: the next one takes its place.
     void writeRow(const std::vector<std::string>& values);
     void commit();
 

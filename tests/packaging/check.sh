@@ -69,7 +69,7 @@ dpkg-deb --fsys-tarfile "$dbgsym" | tar -t | grep -v '/$' | tee "$work/dbgfiles"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "--- Depends: $depends"
-for lib in libqt6widgets6 libsqlite3-0 libsodium23 libinih1 libxlsxwriter4 fonts-urw-base35 adduser; do
+for lib in libqt6widgets6 libsqlite3-0 libsodium23 libinih1 libminizip1 zlib1g fonts-urw-base35 adduser; do
     [[ $depends == *"$lib"* ]] || fail "Depends does not name $lib"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"

@@ -1,6 +1,7 @@
 #include "Workbook.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,29 @@ QByteArray member(const std::filesystem::path& file, const char* name, bool requ
     return unzip.readAllStandardOutput();
 }
 
+// A text as a spreadsheet reads it: _xHHHH_ is the character of that code (how a file holds one
+// XML cannot, and _x005F_ an underscore), and without xml:space="preserve" the spaces, tabs and
+// line breaks at either end are dropped.
+std::string spreadsheetText(QString text, bool preserve)
+{
+    const auto xmlSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (!preserve && !text.isEmpty() && xmlSpace(text.front()))
+        text.remove(0, 1);
+    while (!preserve && !text.isEmpty() && xmlSpace(text.back()))
+        text.chop(1);
+    static const QRegularExpression code("_x([0-9A-Fa-f]{4})_");
+    QString decoded;
+    qsizetype from = 0;
+    for (auto match = code.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        decoded += text.mid(from, found.capturedStart() - from);
+        decoded += QChar(static_cast<char16_t>(found.captured(1).toUShort(nullptr, 16)));
+        from = found.capturedEnd();
+    }
+    decoded += text.mid(from);
+    return decoded.toStdString();
+}
+
 // The text of the element the reader is at, its runs (<r><t>) joined.
 std::string textOf(QXmlStreamReader& xml, QStringView end)
 {
@@ -30,10 +54,37 @@ std::string textOf(QXmlStreamReader& xml, QStringView end)
         xml.readNext();
         if (xml.isEndElement() && xml.name() == end)
             break;
-        if (xml.isStartElement() && xml.name() == u"t")
-            text += xml.readElementText().toStdString();
+        if (xml.isStartElement() && xml.name() == u"t") {
+            const bool preserve = xml.attributes().value("xml:space") == u"preserve";
+            text += spreadsheetText(xml.readElementText(), preserve);
+        }
     }
     return text;
+}
+
+// Every part of the zip whole (its checksums right) and well-formed XML, as xmllint finds it.
+void checkParts(const std::filesystem::path& file)
+{
+    QProcess test;
+    test.start("unzip", {"-tq", QString::fromStdString(file.string())});
+    if (!test.waitForFinished(60000) || test.exitCode() != 0)
+        ADD_FAILURE() << file << " is not a whole zip: " << test.readAllStandardOutput().toStdString();
+    QProcess list;
+    list.start("unzip", {"-Z1", QString::fromStdString(file.string())});
+    list.waitForFinished(60000);
+    for (const QByteArray& name : list.readAllStandardOutput().split('\n')) {
+        if (name.isEmpty())
+            continue;
+        QProcess lint;
+        lint.start("xmllint", {"--noout", "--huge", "-"});
+        lint.waitForStarted();
+        // unzip takes a name as a pattern, in which [ starts a set.
+        lint.write(member(file, QByteArray(name).replace("[", "[[]").constData()));
+        lint.closeWriteChannel();
+        if (!lint.waitForFinished(60000) || lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+            ADD_FAILURE() << file << ": " << name.toStdString()
+                          << " is not well-formed XML: " << lint.readAllStandardError().toStdString();
+    }
 }
 
 } // namespace
@@ -41,6 +92,7 @@ std::string textOf(QXmlStreamReader& xml, QStringView end)
 Workbook readWorkbook(const std::filesystem::path& file)
 {
     Workbook book;
+    checkParts(file);
 
     // Which cell formats are bold: cellXfs' fonts, by position.
     std::vector<bool> boldFonts;

@@ -1,6 +1,7 @@
 // An xlsx file read back as a spreadsheet reads it: its first sheet's cells (with their kind, their
 // text and whether their font is bold) and whether its heading row is frozen. The file is a zip of
-// XML; unzip (which lintian brings too) takes it apart.
+// XML; unzip (which lintian brings too) takes it apart and checks its checksums, and xmllint checks
+// that every part is well-formed.
 #pragma once
 
 #include <filesystem>
