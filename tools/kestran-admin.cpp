@@ -5,6 +5,7 @@
 
 #include "kestran/About.h"
 #include "store/ConnectionStrings.h"
+#include "upkeep/Server.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #ifdef _WIN32
@@ -58,6 +61,12 @@ std::string& recordsOption()
 
 } // namespace
 
+std::optional<std::string> serverInUse(const std::string& file)
+{
+    recordsFile(file);
+    return upkeep::recordsServer();
+}
+
 std::filesystem::path pathOf(const std::string& utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -65,6 +74,16 @@ std::filesystem::path pathOf(const std::string& utf8)
 
 std::filesystem::path recordsFile(const std::string& file)
 {
+    // On a server the records are there alone: a file named as well is a mistake, never a fallback.
+    if (const std::optional<std::string> server = upkeep::recordsServer()) {
+        const std::string named = file.empty() ? recordsOption() : file;
+        if (!named.empty())
+            throw std::runtime_error("the settings keep the records on the server " + *server + ", so the file " +
+                                     named +
+                                     " is not used: name no records file (to copy a file's records to the server: "
+                                     "kestran-admin migrate FILE)");
+        return {};
+    }
     if (!file.empty())
         return pathOf(file);
     if (!recordsOption().empty())
