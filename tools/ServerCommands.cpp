@@ -109,8 +109,9 @@ int serverCheck(const std::string& server, bool json)
                 {"problems", problems},
                 {"notes", notes},
                 {"rows", rows},
-                {"last_backup", report.lastBackup ? QJsonValue(QString::fromStdString(report.lastBackup->string()))
-                                                  : QJsonValue(QJsonValue::Null)},
+                {"last_backup",
+                 report.lastBackup ? QJsonValue(QString::fromStdString(report.lastBackup->string()))
+                                   : QJsonValue(QJsonValue::Null)},
             };
             std::cout << QJsonDocument(outcome).toJson().toStdString();
             return report.problems.empty() ? fine : failed;
@@ -186,8 +187,7 @@ int serverRestore(const std::string& server, const std::string& from, bool yesGi
                 return failed;
             }
         }
-        const upkeep::ServerRestoreReport report =
-            upkeep::restoreServer(server, archive, upkeep::serverBackupFolder());
+        const upkeep::ServerRestoreReport report = upkeep::restoreServer(server, archive, upkeep::serverBackupFolder());
         std::cout << "restored the records on the server " << server << " from " << from << '\n';
         std::cout << "the records as they were are kept as " << report.keptAside.string() << '\n';
         return fine;

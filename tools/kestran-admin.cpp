@@ -3,6 +3,7 @@
 // command line was wrong.
 #include "Commands.h"
 
+#include "db/Settings.h"
 #include "kestran/About.h"
 #include "store/ConnectionStrings.h"
 #include "upkeep/Server.h"
@@ -63,7 +64,8 @@ std::string& recordsOption()
 
 std::optional<std::string> serverInUse(const std::string& file)
 {
-    recordsFile(file);
+    if (!recordsFile(file).empty())
+        return std::nullopt;
     return upkeep::recordsServer();
 }
 
@@ -75,8 +77,16 @@ std::filesystem::path pathOf(const std::string& utf8)
 std::filesystem::path recordsFile(const std::string& file)
 {
     // On a server the records are there alone: a file named as well is a mistake, never a fallback.
-    if (const std::optional<std::string> server = upkeep::recordsServer()) {
-        const std::string named = file.empty() ? recordsOption() : file;
+    const std::string named = file.empty() ? recordsOption() : file;
+    std::optional<std::string> server;
+    try {
+        server = upkeep::recordsServer();
+    } catch (const db::SettingsError&) {
+        // A file named on the command line is worked on whatever the settings say.
+        if (named.empty())
+            throw;
+    }
+    if (server) {
         if (!named.empty())
             throw std::runtime_error("the settings keep the records on the server " + *server + ", so the file " +
                                      named +

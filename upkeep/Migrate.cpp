@@ -26,9 +26,8 @@ namespace {
 namespace schema = store::schema;
 
 // The tables a move copies, in an order where nothing refers to a table not yet copied.
-constexpr std::array<std::string_view, 6> movedTables{schema::usersTable, schema::studentTable,
-                                                       schema::teacherTable, schema::studentBin,
-                                                       schema::teacherBin, schema::historyTable};
+constexpr std::array<std::string_view, 6> movedTables{schema::usersTable, schema::studentTable, schema::teacherTable,
+                                                      schema::studentBin, schema::teacherBin,   schema::historyTable};
 
 // What a field of the server holds.
 enum class Holds { Text, Integer, Real, Bytes, Other };
@@ -86,7 +85,8 @@ std::string whyServerRefuses(const db::ColumnValue& value, Holds field)
     case db::Stored::Integer:
         if (field == Holds::Integer || field == Holds::Real)
             return {};
-        return field == Holds::Text ? "a number where the server keeps text" : "a number where the server keeps other data";
+        return field == Holds::Text ? "a number where the server keeps text"
+                                    : "a number where the server keeps other data";
     case db::Stored::Real:
         if (field == Holds::Real)
             return {};
@@ -159,7 +159,8 @@ std::vector<MovedTable> matchTables(db::Connection& file, db::Connection& server
             continue;
         const std::vector<ServerField> onServer = serverFields(server, name);
         if (onServer.empty()) {
-            missing.push_back("the server has no table " + std::string(name) + " (kestran-admin setup --create makes it)");
+            missing.push_back("the server has no table " + std::string(name) +
+                              " (kestran-admin setup --create makes it)");
             continue;
         }
         MovedTable table{std::string(name), fileFields, {}, -1, false};
@@ -204,7 +205,8 @@ std::vector<RefusedValue> refusedValues(db::Connection& file, const std::vector<
                     refused.push_back({table.name, rowName(table, *rows), table.fileFields[i], std::move(why)});
                 else if (table.name == schema::usersTable && db::sameName(table.fileFields[i], "Username") &&
                          value.kind == db::Stored::Text) {
-                    const QString folded = QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())).toLower();
+                    const QString folded =
+                        QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())).toLower();
                     const std::string here = rowName(table, *rows);
                     if (const auto [it, added] = userNames.emplace(folded, here); !added)
                         refused.push_back({table.name, here, table.fileFields[i],
@@ -230,7 +232,7 @@ void givenIds(db::Connection& file, db::Connection& server)
     for (; !given.Eof(); given.MoveNext()) {
         const std::string table = db::toText(given.Fields().Item("tablename").Value);
         const auto* highest = std::get_if<std::int64_t>(&given.Fields().Item("given").Value);
-        const char* key = db::sameName(table, schema::historyTable) ? "Change"
+        const char* key = db::sameName(table, schema::historyTable)                                  ? "Change"
             : db::sameName(table, schema::studentTable) || db::sameName(table, schema::teacherTable) ? "ID"
                                                                                                      : nullptr;
         if (!key || !highest || *highest < 1)
@@ -269,10 +271,11 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
     openServer(to);
     MigrateReport report;
     const std::vector<MovedTable> tables = matchTables(from, to);
-    if (std::vector<RefusedValue> refused = refusedValues(from, tables, report.rows); !refused.empty())
-        throw MigrationRefused(std::to_string(refused.size()) + (refused.size() == 1 ? " value" : " values") +
-                                   " of " + file.string() + " cannot be held by the server. Nothing was moved",
-                               std::move(refused));
+    if (std::vector<RefusedValue> refused = refusedValues(from, tables, report.rows); !refused.empty()) {
+        const std::string message = std::to_string(refused.size()) + (refused.size() == 1 ? " value" : " values") +
+            " of " + file.string() + " cannot be held by the server. Nothing was moved";
+        throw MigrationRefused(message, std::move(refused));
+    }
 
     RecordCounts now{};
     bool holdsRecords = false;
@@ -303,9 +306,8 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
             fields += ", rowid";
             markers += ", ?";
         }
-        const auto insert =
-            to.driver().prepare("INSERT INTO " + db::quoteIdentifier(table.name) + " (" + fields + ") VALUES (" +
-                                markers + ")");
+        const auto insert = to.driver().prepare("INSERT INTO " + db::quoteIdentifier(table.name) + " (" + fields +
+                                                ") VALUES (" + markers + ")");
         const auto rows = readRows(from, table.name);
         while (rows->step()) {
             for (std::size_t i = 0; i < table.to.size(); ++i)
@@ -315,8 +317,9 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
             try {
                 insert->step();
             } catch (const db::Error& error) {
-                throw db::Error(error.kind(), "the server refused " + table.name + " " + rowName(table, *rows) + ": " +
-                                                  error.what() + ". Nothing was moved");
+                throw db::Error(error.kind(),
+                                "the server refused " + table.name + " " + rowName(table, *rows) + ": " + error.what() +
+                                    ". Nothing was moved");
             }
             insert->reset();
         }

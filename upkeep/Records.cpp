@@ -9,7 +9,7 @@ namespace upkeep {
 
 void openExisting(db::Connection& connection, const std::filesystem::path& file)
 {
-    if (recordsServer()) {
+    if (file.empty()) {
         openServer(connection);
         return;
     }

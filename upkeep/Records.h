@@ -22,8 +22,8 @@ inline store::BinnedTable tableOf(Records records)
     return {store::schema::teacherTable, store::schema::teacherBin, store::schema::createTeacherBin};
 }
 
-// Opens a records file that must be there: the tool never makes one by mistake. Where the
-// settings keep the records on a server, the server (the file is not used).
+// Opens a records file that must be there: the tool never makes one by mistake. No file (an empty
+// path, as the tool gives where the settings keep the records on a server): the server.
 void openExisting(db::Connection& connection, const std::filesystem::path& file);
 
 // After rows were written with IDs of their own (an import, a row put back from the bin): a

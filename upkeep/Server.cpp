@@ -62,8 +62,7 @@ sys::Fd newArchiveFile(const fs::path& file)
     if (!made)
         throw std::runtime_error(file.string() + ": cannot be made: " + std::strerror(errno));
     sys::markWorkedOn(made);
-    struct stat folder {
-    };
+    struct stat folder {};
     if (::stat(fs::absolute(file).parent_path().c_str(), &folder) == 0 &&
         ::fchown(made.get(), static_cast<uid_t>(-1), folder.st_gid) == 0)
         ::fchmod(made.get(), store::recordsFileMode);
@@ -118,9 +117,9 @@ fs::path keepServerAside(const std::string& server, const fs::path& folder, std:
     makeFolder(folder);
     const std::string stamp = timeStamp();
     for (int n = 1;; ++n) {
-        const fs::path aside =
-            folder / ("kestran.before-" + std::string(before) + "-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) +
-                      std::string(serverBackupEnding));
+        const fs::path aside = folder /
+            ("kestran.before-" + std::string(before) + "-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) +
+             std::string(serverBackupEnding));
         if (fs::exists(fs::symlink_status(aside)))
             continue;
         dumpServer(server, aside);
@@ -130,14 +129,16 @@ fs::path keepServerAside(const std::string& server, const fs::path& folder, std:
 
 std::string plainWordsFor(const std::string& message)
 {
-    if (mentions(message, {"password authentication failed", "no password supplied", "no pg_hba.conf entry",
-                           "authentication failed", "role \"", "Kerberos", "certificate"}))
+    if (mentions(message,
+                 {"password authentication failed", "no password supplied", "no pg_hba.conf entry",
+                  "authentication failed", "role \"", "Kerberos", "certificate"}))
         return "the server refused the account (its name or password, or the server's list of who may connect)";
     if (mentions(message, {"permission denied", "must be owner", "must be superuser"}))
         return "the server refused access: the account may not do this";
-    if (mentions(message, {"could not connect", "connection to server", "Connection refused", "No such file or directory",
-                           "could not translate host name", "timeout expired", "server closed the connection",
-                           "Is the server running"}))
+    if (mentions(message,
+                 {"could not connect", "connection to server", "Connection refused", "No such file or directory",
+                  "could not translate host name", "timeout expired", "server closed the connection",
+                  "Is the server running"}))
         return "the server cannot be reached (it is not running, or the settings' server= names another place)";
     if (mentions(message, {"No space left on device", "could not extend file"}))
         return "the disk is full";
@@ -224,17 +225,17 @@ RecordCounts countsInArchive(const fs::path& archive)
     for (std::string_view name : schema::recordsTables)
         arguments.push_back("--table=" + std::string(name));
     arguments.push_back(fs::absolute(archive).string());
-    const ProgramRun run = runProgram(postgresProgram("pg_restore"), arguments,
-                                      {.outputFd = -1, .reader = [&](std::string_view piece) {
-                                           for (const char c : piece) {
-                                               if (c != '\n') {
-                                                   line += c;
-                                                   continue;
-                                               }
-                                               take(line);
-                                               line.clear();
-                                           }
-                                       }});
+    const ProgramRun run =
+        runProgram(postgresProgram("pg_restore"), arguments, {.outputFd = -1, .reader = [&](std::string_view piece) {
+                                                                  for (const char c : piece) {
+                                                                      if (c != '\n') {
+                                                                          line += c;
+                                                                          continue;
+                                                                      }
+                                                                      take(line);
+                                                                      line.clear();
+                                                                  }
+                                                              }});
     if (!run.succeeded())
         throw std::runtime_error(told(archive.string() + " cannot be read", run));
     const auto count = [&](std::string_view name) {
@@ -262,8 +263,9 @@ ServerRestoreReport restoreServer(const std::string& server, const fs::path& arc
     ServerRestoreReport report;
     report.keptAside = keepServerAside(server, folder, "restore");
     const ProgramRun run =
-        runProgram(pgRestore, {"--clean", "--if-exists", "--single-transaction", "--no-owner", "--exit-on-error",
-                               "--no-password", "--dbname=" + server, fs::absolute(archive).string()});
+        runProgram(pgRestore,
+                   {"--clean", "--if-exists", "--single-transaction", "--no-owner", "--exit-on-error", "--no-password",
+                    "--dbname=" + server, fs::absolute(archive).string()});
     if (!run.succeeded())
         throw std::runtime_error(told("pg_restore could not restore " + archive.string(), run) +
                                  "\nThe server's records are as they were (the restore is one transaction); they "
