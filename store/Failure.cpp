@@ -19,6 +19,8 @@ FailureKind failureKind(const db::Error& error)
         return FailureKind::MissingFile;
     case db::ErrorKind::NoPermission:
         return FailureKind::NoPermission;
+    case db::ErrorKind::Unreachable:
+    case db::ErrorKind::AuthenticationRefused:
     case db::ErrorKind::CannotOpen:
     case db::ErrorKind::LinkRefused:
         return FailureKind::CannotOpen;

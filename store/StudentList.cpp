@@ -159,7 +159,8 @@ void StudentList::readAll()
     std::size_t rows = usedBytes / (static_cast<std::size_t>(columns) + 4);
     std::size_t idDigits = 20;
     try {
-        db::Statement span(connection_, "SELECT max(rowid), min(rowid) FROM " + std::string(table_->table));
+        const std::string key = connection_.rowKeySql(table_->table);
+        db::Statement span(connection_, "SELECT max(" + key + "), min(" + key + ") FROM " + std::string(table_->table));
         if (span.step() && span.view(0).kind == Stored::Integer) {
             const std::int64_t highest = span.view(0).integer;
             const std::int64_t lowest = span.view(1).integer;
