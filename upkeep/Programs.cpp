@@ -145,8 +145,20 @@ ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, io.outputFd >= 0 ? io.outputFd : outWrite->get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite->get(), STDERR_FILENO);
+    std::vector<std::string> variables = io.environment;
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    for (char** inherited = environ; *inherited; ++inherited) {
+        const std::string_view name(*inherited, std::strcspn(*inherited, "="));
+        if (std::none_of(io.environment.begin(), io.environment.end(), [&](const std::string& set) {
+                return set.size() > name.size() && set.compare(0, name.size(), name) == 0 && set[name.size()] == '=';
+            }))
+            envp.push_back(*inherited);
+    }
+    envp.push_back(nullptr);
     pid_t child = 0;
-    const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         throw std::runtime_error(program.string() + " could not be started: " + std::strerror(started));

@@ -34,6 +34,8 @@ struct ProgramIo {
     // to `reader` piece by piece, or, without a reader, into ProgramRun::output.
     int outputFd = -1;
     std::function<void(std::string_view)> reader;
+    // Variables set for the program alone ("NAME=value"), in place of this process's own.
+    std::vector<std::string> environment;
 };
 
 // Runs the program with these arguments (argv[0] is its path), standard input from /dev/null,

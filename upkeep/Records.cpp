@@ -20,7 +20,7 @@ void openExisting(db::Connection& connection, const std::filesystem::path& file)
 
 void keepIdsAhead(db::Connection& connection)
 {
-    if (recordsServer())
+    if (connection.onServer())
         settleIdSequences(connection);
 }
 

@@ -12,14 +12,13 @@
 #include "upkeep/Check.h"
 #include "upkeep/Leftovers.h"
 
-#include <QUtf8StringView>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -140,6 +139,8 @@ std::string plainWordsFor(const std::string& message)
                   "could not translate host name", "timeout expired", "server closed the connection",
                   "Is the server running"}))
         return "the server cannot be reached (it is not running, or the settings' server= names another place)";
+    if (mentions(message, {"lock timeout", "could not obtain lock"}))
+        return "another connection held the records for too long (a lock waited out)";
     if (mentions(message, {"No space left on device", "could not extend file"}))
         return "the disk is full";
     return {};
@@ -160,8 +161,10 @@ void dumpServer(const std::string& server, const fs::path& dest)
     store::removeLeftover(partial);
     const sys::Fd made = newArchiveFile(partial);
     try {
-        const ProgramRun run = runProgram(pgDump, {"--format=custom", "--no-password", "--dbname=" + server},
-                                          {.outputFd = made.get(), .reader = {}});
+        // A restore under way holds the tables: the dump waits for it a while, never for ever.
+        const ProgramRun run =
+            runProgram(pgDump, {"--format=custom", "--no-password", "--lock-wait-timeout=60000", "--dbname=" + server},
+                       {.outputFd = made.get(), .reader = {}, .environment = {}});
         if (!run.succeeded())
             throw std::runtime_error(told("pg_dump could not back up the server's records", run) +
                                      "\nNothing was kept");
@@ -225,17 +228,20 @@ RecordCounts countsInArchive(const fs::path& archive)
     for (std::string_view name : schema::recordsTables)
         arguments.push_back("--table=" + std::string(name));
     arguments.push_back(fs::absolute(archive).string());
-    const ProgramRun run =
-        runProgram(postgresProgram("pg_restore"), arguments, {.outputFd = -1, .reader = [&](std::string_view piece) {
-                                                                  for (const char c : piece) {
-                                                                      if (c != '\n') {
-                                                                          line += c;
-                                                                          continue;
-                                                                      }
-                                                                      take(line);
-                                                                      line.clear();
-                                                                  }
-                                                              }});
+    const ProgramRun run = runProgram(postgresProgram("pg_restore"), arguments,
+                                      {.outputFd = -1,
+                                       .reader =
+                                           [&](std::string_view piece) {
+                                               for (const char c : piece) {
+                                                   if (c != '\n') {
+                                                       line += c;
+                                                       continue;
+                                                   }
+                                                   take(line);
+                                                   line.clear();
+                                               }
+                                           },
+                                       .environment = {}});
     if (!run.succeeded())
         throw std::runtime_error(told(archive.string() + " cannot be read", run));
     const auto count = [&](std::string_view name) {
@@ -262,10 +268,16 @@ ServerRestoreReport restoreServer(const std::string& server, const fs::path& arc
     const fs::path pgRestore = postgresProgram("pg_restore");
     ServerRestoreReport report;
     report.keptAside = keepServerAside(server, folder, "restore");
+    // The tables are replaced once no copy of the program is in the middle of a change to them;
+    // a copy that holds them longer than a minute stops the restore rather than hold it up for ever.
+    const char* options = std::getenv("PGOPTIONS");
     const ProgramRun run =
         runProgram(pgRestore,
                    {"--clean", "--if-exists", "--single-transaction", "--no-owner", "--exit-on-error", "--no-password",
-                    "--dbname=" + server, fs::absolute(archive).string()});
+                    "--dbname=" + server, fs::absolute(archive).string()},
+                   {.outputFd = -1,
+                    .reader = {},
+                    .environment = {"PGOPTIONS=" + std::string(options ? options : "") + " -c lock_timeout=60s"}});
     if (!run.succeeded())
         throw std::runtime_error(told("pg_restore could not restore " + archive.string(), run) +
                                  "\nThe server's records are as they were (the restore is one transaction); they "
