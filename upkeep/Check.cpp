@@ -128,9 +128,9 @@ void checkAccess(const fs::path& file, std::vector<std::string>& problems)
 void checkIdsLeft(db::Connection& connection, std::string_view table, std::vector<std::string>& problems)
 {
     std::int64_t highest = 0;
-    const auto take = [&](const std::string& sql, std::vector<db::Value> parameters) {
+    const auto take = [&](const std::string& sql, const std::vector<db::Value>& parameters) {
         db::Recordset top;
-        top.Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, std::move(parameters));
+        top.Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, parameters);
         if (!top.Eof())
             if (const auto* value = std::get_if<std::int64_t>(&top.Fields().Item("top").Value))
                 highest = std::max(highest, *value);

@@ -147,6 +147,7 @@ ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& a
     posix_spawn_file_actions_adddup2(&actions, errWrite->get(), STDERR_FILENO);
     std::vector<std::string> variables = io.environment;
     std::vector<char*> envp;
+    envp.reserve(variables.size());
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     for (char** inherited = environ; *inherited; ++inherited) {
