@@ -167,9 +167,10 @@ TEST_F(EmptyServer, SetupMakesTheTablesOnceChecksThemAndNeverTakesAFile)
 
     // The records are on the server alone: a file named as well is refused, never opened.
     const test::TempRecords file;
-    for (const QStringList& arguments : {QStringList{"setup", QString::fromStdString(file.file().string())},
-                                         QStringList{"check", "--records", QString::fromStdString(file.file().string())},
-                                         QStringList{"bin", "list", "--records", QString::fromStdString(file.file().string())}}) {
+    for (const QStringList& arguments :
+         {QStringList{"setup", QString::fromStdString(file.file().string())},
+          QStringList{"check", "--records", QString::fromStdString(file.file().string())},
+          QStringList{"bin", "list", "--records", QString::fromStdString(file.file().string())}}) {
         ran = run(arguments);
         EXPECT_EQ(ran.status, 1) << arguments.join(' ').toStdString();
         EXPECT_TRUE(has(ran.err, "is not used")) << ran.err;
@@ -264,8 +265,7 @@ TEST_F(ServerAdmin, BackupWritesOnlyANewArchiveAndRotatesTheServersBackupsApartF
     Ran ran = run({"backup", QString::fromStdString(dest.string())});
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(has(ran.out, "backup made and checked: " + dest.string())) << ran.out;
-    struct stat made {
-    };
+    struct stat made {};
     ASSERT_EQ(::stat(dest.c_str(), &made), 0);
     EXPECT_EQ(made.st_mode & 0007, 0u) << "a backup holds personal data";
     const auto size = fs::file_size(dest);
