@@ -213,6 +213,35 @@ void StudentList::readAll()
     rows_.finishLoading();
 }
 
+// The list's connection stays open while the user works in it; a server restarted meanwhile has
+// dropped it, and with it any transaction it had begun. Connected again once, the work is done as
+// asked: an edit written as typed, or, where its commit was lost on the way and the fields already
+// hold the edit, the row read again rather than written twice.
+template <class Work>
+auto StudentList::reconnecting(const Work& work)
+{
+    if (lost_) {
+        connection_.Open(ConnectionStringNoPersist);
+        lost_ = false;
+    }
+    try {
+        return work();
+    } catch (const db::Error& error) {
+        if (error.kind() != db::ErrorKind::Unreachable || !connection_.isOpen() || !connection_.onServer())
+            throw;
+    }
+    connection_.Close();
+    lost_ = true;
+    connection_.Open(ConnectionStringNoPersist);
+    lost_ = false;
+    return work();
+}
+
+bool StudentList::refresh(std::size_t row)
+{
+    return reconnecting([&] { return reread(row); });
+}
+
 void StudentList::close()
 {
     connection_.Close();
@@ -269,26 +298,7 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
         transaction.commit();
         return done;
     };
-    // The list's connection stays open while the user works in it; a server restarted meanwhile
-    // has dropped it, and with it any transaction it had begun. Connected again once, the edit is
-    // written as typed; a commit lost on the way finds its fields already changed, and the row is
-    // read again rather than written twice.
-    if (lost_) {
-        connection_.Open(ConnectionStringNoPersist);
-        lost_ = false;
-    }
-    bool written = false;
-    try {
-        written = writeOnce();
-    } catch (const db::Error& error) {
-        if (error.kind() != db::ErrorKind::Unreachable || !connection_.onServer())
-            throw;
-        connection_.Close();
-        lost_ = true;
-        connection_.Open(ConnectionStringNoPersist);
-        lost_ = false;
-        written = writeOnce();
-    }
+    const bool written = reconnecting(writeOnce);
     if (!written)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 

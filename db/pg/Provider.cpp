@@ -360,6 +360,7 @@ public:
                 "'rowid' AND a.attidentity <> '') ORDER BY a.attnum",
                 {std::string(table)});
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(PQntuples(found.result)));
         for (int i = 0; i < PQntuples(found.result); ++i)
             names.emplace_back(PQgetvalue(found.result, i, 0));
         return names;
@@ -371,6 +372,7 @@ public:
             run("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
                 "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') ORDER BY c.oid");
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(PQntuples(found.result)));
         for (int i = 0; i < PQntuples(found.result); ++i)
             names.emplace_back(PQgetvalue(found.result, i, 0));
         return names;

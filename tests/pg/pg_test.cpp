@@ -75,7 +75,7 @@ TEST(ServerSql, NamesAreTheRecordsOwnWhateverTheirCaseAndNothingElseIsTouched)
 
 TEST(Server, KeepsTheTablesAndHeadingsAsTheProgramSpellsThem)
 {
-    KESTRAN_NEED_SERVER(server);
+    KESTRAN_NEED_SERVER();
     const test::PgDatabase database(server);
     db::Connection connection;
     connection.OpenServer(database.conninfo());
@@ -112,7 +112,7 @@ TEST(Server, KeepsTheTablesAndHeadingsAsTheProgramSpellsThem)
 
 TEST(Server, TheInsertsIdIsItsOwnWhateverIsWrittenAfterIt)
 {
-    KESTRAN_NEED_SERVER(server);
+    KESTRAN_NEED_SERVER();
     const test::PgDatabase database(server);
     db::Connection connection;
     connection.OpenServer(database.conninfo());
@@ -147,7 +147,7 @@ TEST(Server, TheInsertsIdIsItsOwnWhateverIsWrittenAfterIt)
 
 TEST(Server, RefusesWhatItCannotHoldAndWhatIsNotItsToDo)
 {
-    KESTRAN_NEED_SERVER(server);
+    KESTRAN_NEED_SERVER();
     const test::PgDatabase database(server);
     db::Connection connection;
     connection.OpenServer(database.conninfo());
@@ -170,7 +170,7 @@ TEST(Server, RefusesWhatItCannotHoldAndWhatIsNotItsToDo)
 
 TEST(Server, FailuresAreTheLayersKindsWithTheServersWords)
 {
-    KESTRAN_NEED_SERVER(server);
+    KESTRAN_NEED_SERVER();
     const test::PgDatabase database(server);
     EXPECT_EQ(kindOf([&] { db::Connection().OpenServer("host=/nonexistent dbname=x user=kestran"); }),
               ErrorKind::Unreachable);

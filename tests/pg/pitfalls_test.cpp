@@ -3,6 +3,7 @@
 // their own, names and text the server spells or refuses otherwise, tables made on first use; and
 // the failures a server has that a file does not, in the words the user reads.
 #include "PgServer.h"
+#include "TempRecords.h"
 
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -176,6 +177,7 @@ TEST_F(OnServer, NamesAndHeadingsAreTheProgramsAndTextTheServerCannotHoldIsRefus
     connection.OpenServer(conninfo());
     db::Statement all(connection, "SELECT * FROM Student");
     std::vector<std::string> headings;
+    headings.reserve(static_cast<std::size_t>(all.columnCount()));
     for (int i = 0; i < all.columnCount(); ++i)
         headings.push_back(all.columnName(i));
     EXPECT_EQ(headings,
@@ -241,6 +243,30 @@ TEST_F(OnServer, FailuresTheServerHasAreToldInWordsOfTheServer)
     words = wordsOf([&] { store::updateStudentField(*id, "Name", "Asha R", [](bool) {}); });
     EXPECT_TRUE(has(words, "Another computer is changing the same records on the server")) << words;
     holder.RollbackTrans();
+}
+
+TEST(ServerSettings, ARecordsFileIsNeverOpenedInPlaceOfTheServer)
+{
+    // A records file where the program would look for one without the server.
+    const test::TempRecords file;
+    db::Settings settings;
+    settings.from = "/kestran-test.conf";
+    settings.server = "host=/nonexistent dbname=kestran user=kestran connect_timeout=2";
+    db::useSettings(settings);
+    const auto kindOf = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const db::Error& error) {
+            return error.kind();
+        }
+        return ErrorKind::Other;
+    };
+    EXPECT_EQ(kindOf([] { store::checkAccountsReadable(); }), ErrorKind::Unreachable);
+    EXPECT_EQ(kindOf([&] { db::Connection().OpenRecords(file.file()); }), ErrorKind::Unreachable);
+    EXPECT_EQ(kindOf([] { db::Connection().Open("Data Source=D:\\Kestranwork\\kestran.mdb"); }),
+              ErrorKind::Unreachable);
+    db::useSettings(std::nullopt);
+    EXPECT_NO_THROW(db::Connection().OpenRecords(file.file()));
 }
 
 TEST(ServerFailures, EachSqlStateClassIsAKindTheScreensHaveWordsFor)

@@ -64,9 +64,9 @@ private:
 
 } // namespace test
 
-// Skips the test (or, under CI, fails it) when the run has no server; else gives it.
-#define KESTRAN_NEED_SERVER(server)                                                                                    \
-    const std::optional<test::PgServer> server##Found = test::PgServer::find();                                        \
-    if (!server##Found)                                                                                                \
+// Skips the test (or, under CI, fails it) when the run has no server; else names it `server`.
+#define KESTRAN_NEED_SERVER()                                                                                          \
+    const std::optional<test::PgServer> serverFound = test::PgServer::find();                                          \
+    if (!serverFound)                                                                                                  \
         GTEST_SKIP() << test::PgServer::skipReason();                                                                  \
-    const test::PgServer& server = *server##Found
+    const test::PgServer& server = *serverFound
