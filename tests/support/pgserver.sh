@@ -47,9 +47,10 @@ start)
     chmod 0755 "$dir"
     as_owner "$bindir/initdb" --no-sync -A trust -U kestran -E UTF8 --locale=C -D "$dir/data" >"$dir/initdb.log" 2>&1 ||
         { cat "$dir/initdb.log" >&2; exit 1; }
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
-        -o "-c fsync=off -c full_page_writes=off -c listen_addresses='' -c unix_socket_directories=$dir -c max_connections=200" \
-        start >/dev/null || { cat "$dir/log" >&2; exit 1; }
+    # In its settings file, so that a resume starts it alike.
+    printf "%s\n" "fsync = off" "full_page_writes = off" "listen_addresses = ''" \
+        "unix_socket_directories = '$dir'" "max_connections = 200" | as_owner tee -a "$dir/data/postgresql.conf" >/dev/null
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 start >/dev/null || { cat "$dir/log" >&2; exit 1; }
     echo "$dir" >"$state/dir"
     chmod -R a+rX "$state"
     ;;
