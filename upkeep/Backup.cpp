@@ -7,7 +7,6 @@
 #include "store/Copies.h"
 #include "sys/Files.h"
 #include "upkeep/Leftovers.h"
-#include "upkeep/Server.h"
 
 #include <unistd.h>
 
@@ -308,10 +307,6 @@ void backUpInBackground(std::function<void(const std::string& why)> tell)
         return;
     if (state.thread.joinable())
         state.thread.join();
-    // A server's records are backed up by kestran-admin backup, on the office's timer: a log-in
-    // on one of many PCs is no place to dump them all.
-    if (recordsServer())
-        return;
     const fs::path records = store::recordsFilePath();
     const year_month_day day = today();
     state.running = true;
