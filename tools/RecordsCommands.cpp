@@ -2,6 +2,7 @@
 // and CSV export and import.
 #include "Commands.h"
 
+#include "db/Error.h"
 #include "store/Copies.h"
 #include "store/Ids.h"
 #include "upkeep/Backup.h"
@@ -36,13 +37,26 @@ upkeep::Records recordsNamed(const std::string& kind)
     return kind.starts_with("student") ? upkeep::Records::Students : upkeep::Records::Teachers;
 }
 
+// A failure in words: on a server, what kind of trouble it is comes first (unreachable, the
+// account refused), before the server's own message.
+std::string told(const std::exception& error)
+{
+    try {
+        if (dynamic_cast<const db::Error*>(&error) && upkeep::recordsServer())
+            return upkeep::serverTrouble(error);
+    } catch (const std::exception&) {
+        // Settings that cannot be read leave the failure as it was told.
+    }
+    return error.what();
+}
+
 // Runs a command's work: what it could not do is said on standard error, with the failure's status.
 int attempt(const std::function<int()>& work)
 {
     try {
         return work();
     } catch (const std::exception& error) {
-        complain(error.what());
+        complain(told(error));
         return failed;
     }
 }

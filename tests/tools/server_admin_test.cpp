@@ -242,6 +242,8 @@ TEST_F(ServerAdmin, FailuresOfTheServerAreToldInPlainWordsAndLeaveNoFile)
             {{"backup", QString::fromStdString(dest.string())}},
             {{"backup"}},
             {{"restore", "--yes", QString::fromStdString(archive.string())}},
+            {{"bin", "list"}},
+            {{"export", "students", QString::fromStdString(dest.string())}},
             {{"migrate", "--replace", "--yes", QString::fromStdString(file.file().string())}},
         };
         for (const auto& command : commands) {
