@@ -2,6 +2,9 @@
 
 #include "db/DataSource.h"
 #include "db/Error.h"
+#include "db/Names.h"
+#include "db/Settings.h"
+#include "db/pg/Provider.h"
 #include "db/sqlite/Provider.h"
 
 #include <atomic>
@@ -32,7 +35,39 @@ void Connection::Open(std::string_view connectionString, std::string_view userId
     if (!connectionString.empty())
         ConnectionString = connectionString;
 
-    OpenFile(dataSourcePath(ConnectionString));
+    if (std::string server = serverInSettings(); !server.empty())
+        OpenServer(server);
+    else
+        OpenFile(dataSourcePath(ConnectionString));
+}
+
+void Connection::OpenServer(const std::string& conninfo, const Opening& how)
+{
+    if (driver_)
+        throw Error(ErrorKind::Misuse, "the connection is already open");
+    driver_ = pg::open(conninfo);
+    counted_ = !how.background;
+    if (counted_)
+        ++openConnections;
+}
+
+void Connection::OpenRecords(const std::filesystem::path& file, const Opening& how)
+{
+    if (std::string server = serverInSettings(); !server.empty())
+        OpenServer(server, how);
+    else
+        OpenFile(file, how);
+}
+
+std::string Connection::rowKeySql(std::string_view table)
+{
+    const std::string key = rowKey(table);
+    return key == "rowid" ? key : quoteIdentifier(key);
+}
+
+std::string Connection::serverInSettings()
+{
+    return settings().server;
 }
 
 void Connection::OpenFile(const std::filesystem::path& file, const Opening& how)

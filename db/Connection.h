@@ -43,12 +43,17 @@ public:
     std::string ConnectionString;
 
     // Opens the records the connection string's Data Source names (or the settings file),
-    // read-write, and never creates them. The store has no accounts of its own, so a user name or
-    // password is refused rather than ignored.
+    // read-write, and never creates them. Where the settings name a server, the records are there
+    // and nowhere else: a failure to reach it is that failure, never a file opened instead. The
+    // store has no accounts of its own, so a user name or password is refused rather than ignored.
     void Open(std::string_view connectionString = {}, std::string_view userId = {}, std::string_view password = {});
     // Opens a records file (or a copy of one) by its name on this machine: the administrator's
     // tool and the upkeep work on whichever file they are given.
     void OpenFile(const std::filesystem::path& file, const Opening& how = {});
+    // Opens the records on a database server, by a libpq connection string.
+    void OpenServer(const std::string& conninfo, const Opening& how = {});
+    // Opens the records wherever they are kept: the server the settings name, or else that file.
+    void OpenRecords(const std::filesystem::path& file, const Opening& how = {});
     // Lets go of the records; a transaction still open is rolled back. Closing a closed
     // connection does nothing.
     void Close();
@@ -73,6 +78,16 @@ public:
     std::uint64_t dataVersion() { return driver().dataVersion(); }
     // Begins a copy of this connection's pages into another's, which it replaces whole.
     std::unique_ptr<PageCopy> copyPagesTo(Connection& to) { return driver().copyPages(to.driver()); }
+    std::string rowKey(std::string_view table) { return driver().rowKey(table); }
+    // The same, written into SQL: SQLite's rowid bare (a quoted "rowid" that finds no rowid would
+    // be read as text), any other name quoted.
+    std::string rowKeySql(std::string_view table);
+    bool onServer() const { return driver().onServer(); }
+    void keepIdsAfterExplicit(std::string_view table) { driver().keepIdsAfterExplicit(table); }
+
+    // The libpq connection string of the server the settings name; empty when the records are in
+    // a file.
+    static std::string serverInSettings();
 
     // How long a statement waits for another connection's lock before it fails as busy.
     static std::chrono::milliseconds busyTimeout();

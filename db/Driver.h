@@ -102,6 +102,21 @@ public:
     virtual std::uint64_t dataVersion() = 0;
     // The copy of this connection's pages into `to`'s (another connection of the same provider).
     virtual std::unique_ptr<PageCopy> copyPages(Driver& to) = 0;
+
+    // The field that finds a row of the table again, as a whole number: SQLite's rowid (the ID
+    // where the table has an INTEGER PRIMARY KEY); on a server, the table's identity field.
+    virtual std::string rowKey(std::string_view table)
+    {
+        (void)table;
+        return "rowid";
+    }
+    // Whether the records are on a database server that every PC shares, where everything is
+    // made by the setup and nothing on first use.
+    virtual bool onServer() const { return false; }
+    // After rows went into the table with IDs of their own (an import, a row back from the bin):
+    // the next ID given out is past every ID the table holds. SQLite's AUTOINCREMENT sees to
+    // that itself.
+    virtual void keepIdsAfterExplicit(std::string_view table) { (void)table; }
 };
 
 } // namespace db

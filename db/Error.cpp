@@ -2,6 +2,8 @@
 
 #include "db/sqlite/Errors.h"
 
+#include <utility>
+
 namespace db {
 
 namespace {
@@ -24,6 +26,16 @@ Error::Error(const std::string& description, int sqliteCode, int systemErrno)
       kind_(sqlite::kindOf(sqliteCode, systemErrno, description)),
       code_(sqliteCode),
       systemErrno_(systemErrno),
+      action_(currentAction ? currentAction : "")
+{
+}
+
+Error::Error(ErrorKind kind, const std::string& description, std::string sqlState)
+    : std::runtime_error(description),
+      kind_(kind),
+      code_(0),
+      systemErrno_(0),
+      sqlState_(std::move(sqlState)),
       action_(currentAction ? currentAction : "")
 {
 }

@@ -12,7 +12,9 @@ namespace db {
 // What went wrong, as the people who meet it tell troubles apart, whichever provider keeps the
 // records.
 enum class ErrorKind {
-    MissingFile, // the records (or the drive or folder they are on) are not there
+    MissingFile, // the records (or the drive or folder they are on, or the server's database) are not there
+    Unreachable, // the server that keeps them does not answer, or the connection to it was lost
+    AuthenticationRefused, // the server did not accept this account's log-in
     NoPermission, // this account may not open them
     CannotOpen, // they are there but cannot be opened for another reason
     LinkRefused, // a path that had to be opened without following links goes through one
@@ -39,11 +41,17 @@ public:
     // where it happens (SQLite keeps it per connection, and it is gone once the connection
     // closes). The kind is read from them.
     Error(const std::string& description, int sqliteCode, int systemErrno = 0);
+    // A failure a database server reported, with its SQLSTATE (five characters, "23505"; empty
+    // when the client library found it itself, as a lost connection), read by the server's
+    // provider into a kind.
+    Error(ErrorKind kind, const std::string& description, std::string sqlState);
 
     ErrorKind kind() const noexcept { return kind_; }
     // The provider's own code (SQLite's extended result code), for the administrator; 0 when the
-    // failure is not the provider's.
+    // failure is not SQLite's.
     int code() const noexcept { return code_; }
+    // A server's SQLSTATE, for the administrator; empty when the failure is not a server's.
+    const std::string& sqlState() const noexcept { return sqlState_; }
     // errno of the system call that failed (ENOENT, EACCES, ...); 0 when the failure was not the
     // system's or its number is not known.
     int systemErrno() const noexcept { return systemErrno_; }
@@ -61,6 +69,7 @@ private:
     ErrorKind kind_;
     int code_;
     int systemErrno_;
+    std::string sqlState_;
     std::string action_;
     bool quotesEntry_ = false;
 };

@@ -53,8 +53,9 @@ void Recordset::Open(std::string_view query, Connection& activeConnection, int c
 void Recordset::Open(const TableRows& rows, Connection& activeConnection, int cursorType, int lockType,
                      const std::vector<Value>& parameters)
 {
-    // The rowid rides along as a hidden first column, so that each row can be found again.
-    std::string sql = "SELECT rowid, * FROM " + quoteIdentifier(rows.table);
+    // The rowid (on a server, the table's identity field) rides along as a hidden first column, so
+    // that each row can be found again.
+    std::string sql = "SELECT " + activeConnection.rowKeySql(rows.table) + ", * FROM " + quoteIdentifier(rows.table);
     if (!rows.where.empty())
         sql += " WHERE " + rows.where;
     table_ = rows.table;
@@ -227,7 +228,7 @@ void Recordset::Update()
         changes.reserve(changed.size());
         for (std::size_t i : changed)
             changes.push_back({fields_.fields_[i].Name, fields_.fields_[i].Value, original_[i]});
-        if (updateUnchanged(*connection_, table_, "rowid", *rowid_, changes) == 0)
+        if (updateUnchanged(*connection_, table_, connection_->rowKey(table_), *rowid_, changes) == 0)
             throw Error(
                 ErrorKind::Other,
                 "Row cannot be located for updating. Some values may have been changed since it was last read.");

@@ -18,7 +18,8 @@ std::int64_t updateUnchanged(Connection& connection, std::string_view table, std
     for (const FieldChange& change : changes) {
         const std::string name = quoteIdentifier(change.name);
         sets += (sets.empty() ? "" : ", ") + name + " = ?";
-        checks += " AND " + name + " IS ?";
+        // NULL matches NULL; the one form both providers take.
+        checks += " AND " + name + " IS NOT DISTINCT FROM ?";
         values.push_back(change.value);
     }
     values.push_back(key);

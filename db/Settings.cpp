@@ -109,6 +109,8 @@ struct Parse {
     int tooLong = 0; // the first line too long for the parser's buffer
     Settings settings;
     bool fileSeen = false;
+    bool serverSeen = false;
+    bool backupsSeen = false;
     int refusedLine = 0;
     std::string refusal;
     // What could not be done inside the parser's callbacks, raised once it returns.
@@ -137,6 +139,40 @@ char* nextLine(char* str, int num, void* stream) noexcept
     return str;
 }
 
+// Why a libpq connection string cannot be used, or nothing. The settings file is readable by every
+// account of the machine, so a password in it would be everyone's: libpq reads it from the
+// account's own ~/.pgpass or a service file instead. Only the keys are looked at, in either form
+// libpq takes (key=value words, or a postgresql:// address with its query).
+std::string serverRefusal(std::string_view conninfo)
+{
+    std::string lower;
+    for (char c : conninfo)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool address = lower.starts_with("postgresql://") || lower.starts_with("postgres://");
+    if (address) {
+        const std::size_t start = lower.find("://") + 3;
+        const std::size_t hostEnd = lower.find_first_of("/?", start);
+        const std::string_view authority =
+            std::string_view(lower).substr(start, hostEnd == std::string::npos ? std::string::npos : hostEnd - start);
+        const std::size_t at = authority.rfind('@');
+        if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos)
+            return "holds a password in its server= address: put it in the account's ~/.pgpass (mode 0600) or "
+                   "a service file instead, never in the settings";
+    }
+    // A key is a word right after the start, a space, '?' or '&', followed by '=' (spaces allowed).
+    for (std::size_t at = lower.find("password"); at != std::string::npos; at = lower.find("password", at + 1)) {
+        const bool starts =
+            at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t' || lower[at - 1] == '?' || lower[at - 1] == '&';
+        std::size_t after = at + 8;
+        while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t'))
+            ++after;
+        if (starts && after < lower.size() && lower[after] == '=')
+            return "holds a password in its server= setting: put it in the account's ~/.pgpass (mode 0600) or "
+                   "a service file instead, never in the settings";
+    }
+    return {};
+}
+
 int takeSetting(Parse& parse, const char* section, const char* name, const char* value)
 {
     auto refused = [&](std::string why) {
@@ -151,15 +187,39 @@ int takeSetting(Parse& parse, const char* section, const char* name, const char*
         return refused("holds \"" + std::string(key) + "\" outside a section: it belongs under [records]");
     if (!sameName(section, "records"))
         return refused("has a section [" + std::string(section) + "] that this program does not know");
-    if (sameName(key, "server"))
-        return refused("names a database server (server=): that is not supported by this build of the "
-                       "program; name a records file with file= instead");
+    const std::string_view text = value;
+    if (sameName(key, "server")) {
+        if (parse.serverSeen)
+            return refused("names the database server twice");
+        if (parse.fileSeen)
+            return refused("names both a records file (file=) and a database server (server=): name one");
+        parse.serverSeen = true;
+        if (text.empty())
+            return refused("names no database server after server=");
+        if (const std::string why = serverRefusal(text); !why.empty())
+            return refused(why);
+        parse.settings.server = std::string(text);
+        return 1;
+    }
+    if (sameName(key, "backups")) {
+        if (parse.backupsSeen)
+            return refused("names the backups folder twice");
+        parse.backupsSeen = true;
+        const std::filesystem::path folder(std::u8string(text.begin(), text.end()));
+        if (text.empty() || !folder.is_absolute())
+            return refused("names the backups folder \"" + std::string(text) +
+                           "\", which is not a full path (one from the top folder, /)");
+        parse.settings.backupsFolder = folder;
+        return 1;
+    }
     if (!sameName(key, "file"))
         return refused("has a setting \"" + std::string(key) + "\" under [records] that this program does not know");
     if (parse.fileSeen)
         return refused("names the records file twice");
+    if (parse.serverSeen)
+        return refused("names both a database server (server=) and a records file (file=): name one");
     parse.fileSeen = true;
-    const std::string_view path = value;
+    const std::string_view path = text;
     if (path.empty())
         return refused("names no records file after file=");
     const std::filesystem::path file(std::u8string(path.begin(), path.end()));
@@ -216,8 +276,14 @@ Settings parseText(const std::filesystem::path& file, std::string_view text)
                    ": it is not a [section], a name=value setting or a comment");
     if (firstError < 0)
         refuse(file, "cannot be read");
-    if (!parse.fileSeen)
-        refuse(file, "names no records: it needs a line file=PATH under [records]");
+    if (!parse.fileSeen && !parse.serverSeen)
+        refuse(file, "names no records: it needs a line file=PATH (or server=CONNECTION) under [records]");
+    if (parse.backupsSeen && !parse.serverSeen)
+        refuse(file,
+               "names a backups folder (backups=) for a records file: its backups go beside it; "
+               "backups= is for a database server");
+    if (parse.serverSeen && parse.settings.backupsFolder.empty())
+        parse.settings.backupsFolder = defaultServerBackups;
     return parse.settings;
 }
 

@@ -5,6 +5,13 @@
 //     [records]
 //     file=/var/lib/kestran/kestran.mdb
 //
+// or the records on a database server, named by a libpq connection string (its password in
+// libpq's own ~/.pgpass or service file, never here), with the folder of the server's backups:
+//
+//     [records]
+//     server=service=kestran
+//     backups=/var/lib/kestran/backups
+//
 // The reading is strict: a setting the program does not know could be one that matters (a
 // misspelt key, a server this build cannot reach), and the program would then quietly open
 // other records than the office meant. So an unknown section or key, a key given twice, a value
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace db {
 
@@ -29,9 +37,19 @@ inline constexpr char settingsVariable[] = "KESTRAN_CONFIG";
 struct Settings {
     // The settings file these came from; empty when there is none.
     std::filesystem::path from;
-    // [records] file=: the records file; empty when there is no settings file.
+    // [records] file=: the records file; empty when there is no settings file or it names a
+    // server.
     std::filesystem::path recordsFile;
+    // [records] server=: the libpq connection string of the server that keeps the records; empty
+    // when they are in a file.
+    std::string server;
+    // [records] backups=: where kestran-admin keeps the server's backups (defaultServerBackups
+    // when a server is named without it); empty for a records file, whose backups go beside it.
+    std::filesystem::path backupsFolder;
 };
+
+// Where a server's backups go when the settings name none.
+inline constexpr const char* defaultServerBackups = "/var/lib/kestran/backups";
 
 // A settings file that cannot be used; what() says which file and why, in plain words.
 class SettingsError : public std::runtime_error {

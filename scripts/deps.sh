@@ -6,12 +6,12 @@
 
 kestran_packages() {
     local pkgs=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                libsqlite3-dev libsodium-dev libcli11-dev libcsv-dev libinih-dev libminizip-dev zlib1g-dev help2man
+                libsqlite3-dev libpq-dev libsodium-dev libcli11-dev libcsv-dev libinih-dev libminizip-dev zlib1g-dev help2man
                 fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-linuxlibertine)
     for group in "$@"; do
         case $group in
             test) pkgs+=(googletest libgtest-dev libgmock-dev xvfb x11-utils xdotool bc sqlite3 clang-format clang-tidy
-                        file desktop-file-utils appstream poppler-utils unzip libxml2-utils
+                        file desktop-file-utils appstream poppler-utils unzip libxml2-utils postgresql
                         lintian devscripts man-db bash-completion adduser) ;;
             bench) pkgs+=(libbenchmark-dev libqt6sql6-sqlite sqlite3 xvfb x11-utils xdotool bc) ;;
             icons) pkgs+=(librsvg2-bin) ;;

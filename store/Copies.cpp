@@ -29,7 +29,8 @@ void likeRecords(const fs::path& records, int fd, const fs::path& copy, bool fol
     const bool hasFile = ::stat(records.c_str(), &of) == 0;
     if (!hasFile && errno != ENOENT)
         throw std::runtime_error(records.string() + ": cannot read its owner and mode: " + std::strerror(errno));
-    const fs::path recordsFolder = fs::absolute(records).parent_path();
+    // Records kept on a server have no file: the copy takes the group of the folder it is made in.
+    const fs::path recordsFolder = fs::absolute(records.empty() ? copy : records).parent_path();
     if (::stat(recordsFolder.c_str(), &in) != 0)
         throw std::runtime_error(recordsFolder.string() + ": cannot read its group: " + std::strerror(errno));
     mode_t mode = hasFile ? of.st_mode & 0777 : recordsFileMode;

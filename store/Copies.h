@@ -25,7 +25,8 @@ inline constexpr unsigned recordsFileMode = 0660;
 // symbolic link, and gives it through its descriptor, before anything is in it, the records
 // file's owner and mode and the records folder's group: the office's, as the setup gives a
 // records file it makes. Where there is no records file (a restore onto none), the mode is a new
-// records file's, 0660. Where the group cannot be given, the copy is its owner's alone. The file
+// records file's, 0660 (on a server, whose records have no file, with the group of the copy's own
+// folder). Where the group cannot be given, the copy is its owner's alone. The file
 // is marked as being worked on for as long as the descriptor is open (sys::markWorkedOn). An
 // empty Fd when the name is taken; throws std::runtime_error when it cannot be made.
 sys::Fd newCopyFile(const std::filesystem::path& records, const std::filesystem::path& copy);

@@ -131,6 +131,7 @@ void StudentList::open()
     const db::ActionName action(table_->opening);
     rows_ = StudentRows();
     idField_.reset();
+    lost_ = false;
     try {
         connection_.Open(ConnectionStringNoPersist);
         readAll();
@@ -159,7 +160,8 @@ void StudentList::readAll()
     std::size_t rows = usedBytes / (static_cast<std::size_t>(columns) + 4);
     std::size_t idDigits = 20;
     try {
-        db::Statement span(connection_, "SELECT max(rowid), min(rowid) FROM " + std::string(table_->table));
+        const std::string key = connection_.rowKeySql(table_->table);
+        db::Statement span(connection_, "SELECT max(" + key + "), min(" + key + ") FROM " + std::string(table_->table));
         if (span.step() && span.view(0).kind == Stored::Integer) {
             const std::int64_t highest = span.view(0).integer;
             const std::int64_t lowest = span.view(1).integer;
@@ -211,9 +213,39 @@ void StudentList::readAll()
     rows_.finishLoading();
 }
 
+// The list's connection stays open while the user works in it; a server restarted meanwhile has
+// dropped it, and with it any transaction it had begun. Connected again once, the work is done as
+// asked: an edit written as typed, or, where its commit was lost on the way and the fields already
+// hold the edit, the row read again rather than written twice.
+template <class Work>
+auto StudentList::reconnecting(const Work& work)
+{
+    if (lost_) {
+        connection_.Open(ConnectionStringNoPersist);
+        lost_ = false;
+    }
+    try {
+        return work();
+    } catch (const db::Error& error) {
+        if (error.kind() != db::ErrorKind::Unreachable || !connection_.isOpen() || !connection_.onServer())
+            throw;
+    }
+    connection_.Close();
+    lost_ = true;
+    connection_.Open(ConnectionStringNoPersist);
+    lost_ = false;
+    return work();
+}
+
+bool StudentList::refresh(std::size_t row)
+{
+    return reconnecting([&] { return reread(row); });
+}
+
 void StudentList::close()
 {
     connection_.Close();
+    lost_ = false;
 }
 
 db::Value StudentList::idOf(std::size_t row) const
@@ -245,12 +277,11 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     // A failure goes to the caller as it is: reading the row again to show what the file holds
     // would wait for a busy file a second time. The change and its history are one unit; each
     // field changed is a change of its own, to be undone on its own.
-    bool written = false;
-    {
+    const auto writeOnce = [&] {
         db::Transaction transaction(connection_);
-        written = db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) > 0;
+        const bool done = db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) > 0;
         const auto* number = std::get_if<std::int64_t>(&id);
-        if (written && number && keepsHistory(connection_)) {
+        if (done && number && keepsHistory(connection_)) {
             const std::string at = utcNow();
             for (const db::FieldChange& change : fieldChanges)
                 if (change.value != change.original)
@@ -265,7 +296,9 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
                         at);
         }
         transaction.commit();
-    }
+        return done;
+    };
+    const bool written = reconnecting(writeOnce);
     if (!written)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;
 

@@ -242,10 +242,14 @@ public:
     Outcome write(std::size_t row, const RowChanges& changes);
     // Reads the row again, after a change made to it elsewhere (an undo); false when the file no
     // longer has it, and the row keeps what it held.
-    bool refresh(std::size_t row) { return reread(row); }
+    bool refresh(std::size_t row);
 
 private:
     void readAll();
+    // Runs the work on the list's connection; where a server dropped it (a restart), connects
+    // again once and runs it anew.
+    template <class Work>
+    auto reconnecting(const Work& work);
     db::Value idOf(std::size_t row) const;
     // Replaces the row with what the file holds now; false when the file no longer has it.
     bool reread(std::size_t row);
@@ -253,6 +257,8 @@ private:
 
     const ListedTable* table_;
     db::Connection connection_;
+    // The server dropped the connection and it could not be made again yet: the next write tries.
+    bool lost_ = false;
     StudentRows rows_;
     std::optional<std::size_t> idField_;
 };

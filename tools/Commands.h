@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace upkeep {
@@ -37,18 +38,32 @@ Command addHistory(CLI::App& tool);
 Command addUndo(CLI::App& tool);
 Command addPurge(CLI::App& tool);
 Command addErase(CLI::App& tool);
+// Moving a records file to the server (ServerCommands.cpp).
+Command addMigrate(CLI::App& tool);
 
 inline constexpr Command (*commands[])(CLI::App&) = {
     &addSetup,  &addCheck,   &addBackup, &addRestore, &addBin,   &addExport,
-    &addImport, &addHistory, &addUndo,   &addPurge,   &addErase,
+    &addImport, &addHistory, &addUndo,   &addPurge,   &addErase, &addMigrate,
 };
 
 // A path given on the command line (UTF-8 on every system).
 std::filesystem::path pathOf(const std::string& utf8);
 
 // The records file a command works on: FILE where the command takes one and it was given,
-// otherwise --records, otherwise the file the program opens.
+// otherwise --records, otherwise the file the program opens. Where the settings keep the records
+// on a server, an empty path (the commands' upkeep opens the server), and a std::runtime_error
+// when a file was named all the same.
 std::filesystem::path recordsFile(const std::string& file = {});
+
+// The server the settings keep the records on, or nothing; a std::runtime_error when there is one
+// and FILE or --records named a file as well.
+std::optional<std::string> serverInUse(const std::string& file = {});
+
+// The commands' work on the server (ServerCommands.cpp), each with its exit status.
+int serverSetup(const std::string& server, bool create);
+int serverCheck(const std::string& server, bool json);
+int serverBackup(const std::string& server, const std::string& dest);
+int serverRestore(const std::string& server, const std::string& from, bool yes, bool dryRun);
 
 // For an argument that names a file: one that starts with "-" is refused (even after "--"),
 // so that a mistyped option never becomes a file the tool makes or changes. A file whose name

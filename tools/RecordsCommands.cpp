@@ -2,6 +2,7 @@
 // and CSV export and import.
 #include "Commands.h"
 
+#include "db/Error.h"
 #include "store/Copies.h"
 #include "store/Ids.h"
 #include "upkeep/Backup.h"
@@ -9,6 +10,7 @@
 #include "upkeep/Check.h"
 #include "upkeep/Records.h"
 #include "upkeep/Restore.h"
+#include "upkeep/Server.h"
 #include "upkeep/Transfer.h"
 
 #include <QJsonArray>
@@ -21,6 +23,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 namespace admin {
@@ -34,13 +37,26 @@ upkeep::Records recordsNamed(const std::string& kind)
     return kind.starts_with("student") ? upkeep::Records::Students : upkeep::Records::Teachers;
 }
 
+// A failure in words: on a server, what kind of trouble it is comes first (unreachable, the
+// account refused), before the server's own message.
+std::string told(const std::exception& error)
+{
+    try {
+        if (dynamic_cast<const db::Error*>(&error) && upkeep::recordsServer())
+            return upkeep::serverTrouble(error);
+    } catch (const std::exception&) {
+        // Settings that cannot be read leave the failure as it was told.
+    }
+    return error.what();
+}
+
 // Runs a command's work: what it could not do is said on standard error, with the failure's status.
 int attempt(const std::function<int()>& work)
 {
     try {
         return work();
     } catch (const std::exception& error) {
-        complain(error.what());
+        complain(told(error));
         return failed;
     }
 }
@@ -75,15 +91,23 @@ Command addCheck(CLI::App& tool)
 {
     auto file = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    CLI::App* command = tool.add_subcommand("check", "Check the records file; exit 1 when anything is wrong");
+    CLI::App* command = tool.add_subcommand(
+        "check",
+        "Check the records file, or the server the settings keep the records on; exit 1 when anything is "
+        "wrong");
     command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
         ->check(fileName());
-    command->add_flag("--json", *json,
-                      "Write the outcome as one JSON object: \"records_file\" (text), \"sound\" (true or false), "
-                      "\"problems\" (a list of texts, empty when sound), \"rows\" (each table's name and its number "
-                      "of rows), \"last_backup\" (text, or null when there is none)");
+    command->add_flag(
+        "--json", *json,
+        "Write the outcome as one JSON object: \"records_file\" (text), \"sound\" (true or false), "
+        "\"problems\" (a list of texts, empty when sound), \"rows\" (each table's name and its number "
+        "of rows), \"last_backup\" (text, or null when there is none); on a server \"records_server\" (its "
+        "connection string) in place of \"records_file\", and \"notes\" (a list of texts: what was "
+        "not checked, and why)");
     return {command, [file, json] {
                 return attempt([&] {
+                    if (const std::optional<std::string> server = serverInUse(*file))
+                        return serverCheck(*server, *json);
                     const fs::path target = recordsFile(*file);
                     const upkeep::CheckReport report = upkeep::checkRecords(target);
                     if (*json) {
@@ -121,16 +145,27 @@ Command addBackup(CLI::App& tool)
 {
     auto file = std::make_shared<std::string>();
     auto dest = std::make_shared<std::string>();
-    CLI::App* command = tool.add_subcommand("backup", "Copy the records file, checked, to DEST");
+    CLI::App* command = tool.add_subcommand(
+        "backup",
+        "Copy the records file, checked, to DEST; on a server, its records as pg_dump's archive (pg_dump -Fc) "
+        "to DEST, or to today's backup (kestran-YYYY-MM-DD.dump) in the settings' backups folder, rotated "
+        "as the file's backups are");
     command->add_option("FILE", *file, "The records file (default: --records, or the program's own)")
         ->check(fileName());
     command
         ->add_option("DEST", *dest,
                      "Where the copy goes (default: today's backup beside the file); never the records file or "
-                     "another database, which a backup never replaces")
+                     "another database, which a backup never replaces; on a server, the only argument, a new file")
         ->check(fileName());
     return {command, [file, dest] {
                 return attempt([&] {
+                    if (const std::optional<std::string> server = serverInUse()) {
+                        // No records file on a server: the one name given is where the copy goes.
+                        if (!file->empty() && !dest->empty())
+                            throw std::runtime_error("the settings keep the records on the server " + *server +
+                                                     ": name only where the backup goes (kestran-admin backup DEST)");
+                        return serverBackup(*server, file->empty() ? *dest : *file);
+                    }
                     const fs::path target = recordsFile(*file);
                     fs::path copy = dest->empty() ? upkeep::backupFolder(target) : pathOf(*dest);
                     if (dest->empty() || fs::is_directory(copy))
@@ -229,8 +264,9 @@ Command addRestore(CLI::App& tool)
     auto args = std::make_shared<Arguments>();
     CLI::App* command = tool.add_subcommand(
         "restore",
-        "Put a backup in the records file's place, keeping the file as it was beside it. At a terminal it "
-        "asks first; elsewhere it needs --yes");
+        "Put a backup in the records file's place, keeping the file as it was beside it; on a server, put a "
+        "backup's records there with pg_restore in one transaction, the records as they were dumped first into the "
+        "backups folder. At a terminal it asks first; elsewhere it needs --yes");
     command->add_option("BACKUP", args->from, "The backup to put back")->required()->check(fileName());
     command->add_flag("-y,--yes", args->yes,
                       "Do not ask: the answer is yes (needed where no terminal is there to ask)");
@@ -239,6 +275,8 @@ Command addRestore(CLI::App& tool)
                       "in the backup) and change nothing");
     return {command, [args] {
                 return attempt([&] {
+                    if (const std::optional<std::string> server = serverInUse())
+                        return serverRestore(*server, args->from, args->yes, args->dryRun);
                     const fs::path target = recordsFile();
                     const std::string& from = args->from;
                     if (args->dryRun || !args->yes) {

@@ -8,10 +8,12 @@
 #include "db/DataSource.h"
 #include "db/Settings.h"
 #include "store/ConnectionStrings.h"
+#include "upkeep/Server.h"
 #include "upkeep/Setup.h"
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace admin {
 
@@ -35,6 +37,13 @@ struct SetupArguments {
 
 int setup(const SetupArguments& args)
 {
+    try {
+        if (const std::optional<std::string> server = serverInUse(args.file))
+            return serverSetup(*server, args.create);
+    } catch (const std::exception& error) {
+        complain(error.what());
+        return failed;
+    }
     const std::filesystem::path file = recordsFile(args.file);
     const std::string shown = db::sqliteFileName(file);
     upkeep::SetupRequest request;
@@ -69,7 +78,10 @@ Command addSetup(CLI::App& tool)
 {
     auto args = std::make_shared<SetupArguments>();
     CLI::App* command = tool.add_subcommand(
-        "setup", "Check the records file and its folder and add the tables it lacks; with --create, make them first.");
+        "setup",
+        "Check the records file and its folder and add the tables it lacks; with --create, make them first. "
+        "On a server, check that its tables are there; with --create, make the tables, indexes, bins and "
+        "history it lacks.");
     command->add_flag("--create", args->create,
                       "Make the folder and the file when they are missing (never on a drive that is not mounted)");
     command

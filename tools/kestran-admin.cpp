@@ -3,8 +3,10 @@
 // command line was wrong.
 #include "Commands.h"
 
+#include "db/Settings.h"
 #include "kestran/About.h"
 #include "store/ConnectionStrings.h"
+#include "upkeep/Server.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #ifdef _WIN32
@@ -58,6 +62,13 @@ std::string& recordsOption()
 
 } // namespace
 
+std::optional<std::string> serverInUse(const std::string& file)
+{
+    if (!recordsFile(file).empty())
+        return std::nullopt;
+    return upkeep::recordsServer();
+}
+
 std::filesystem::path pathOf(const std::string& utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -65,6 +76,24 @@ std::filesystem::path pathOf(const std::string& utf8)
 
 std::filesystem::path recordsFile(const std::string& file)
 {
+    // On a server the records are there alone: a file named as well is a mistake, never a fallback.
+    const std::string named = file.empty() ? recordsOption() : file;
+    std::optional<std::string> server;
+    try {
+        server = upkeep::recordsServer();
+    } catch (const db::SettingsError&) {
+        // A file named on the command line is worked on whatever the settings say.
+        if (named.empty())
+            throw;
+    }
+    if (server) {
+        if (!named.empty())
+            throw std::runtime_error("the settings keep the records on the server " + *server + ", so the file " +
+                                     named +
+                                     " is not used: name no records file (to copy a file's records to the server: "
+                                     "kestran-admin migrate FILE)");
+        return {};
+    }
     if (!file.empty())
         return pathOf(file);
     if (!recordsOption().empty())

@@ -32,16 +32,16 @@ namespace upkeep {
 namespace {
 
 // The day a backup's name gives, for the names this program gives its backups only.
-std::optional<year_month_day> dayOf(const std::string& name)
+std::optional<year_month_day> dayOf(const std::string& name, std::string_view ending)
 {
     int y = 0;
     unsigned m = 0, d = 0;
-    char end = 0;
-    if (name.size() != backupName(year_month_day{year{2000}, month{1}, day{1}}).size() ||
-        std::sscanf(name.c_str(), "kestran-%4d-%2u-%2u.md%c", &y, &m, &d, &end) != 4 || end != 'b')
+    int length = 0;
+    if (!name.ends_with(ending) || std::sscanf(name.c_str(), "kestran-%4d-%2u-%2u%n", &y, &m, &d, &length) != 3 ||
+        static_cast<std::size_t>(length) + ending.size() != name.size())
         return std::nullopt;
     const year_month_day parsed{year{y}, month{m}, day{d}};
-    if (!parsed.ok() || backupName(parsed) != name)
+    if (!parsed.ok() || backupName(parsed, ending) != name)
         return std::nullopt;
     return parsed;
 }
@@ -78,12 +78,12 @@ fs::path backupFolder(const fs::path& records)
     return records.parent_path() / "backups";
 }
 
-std::vector<std::pair<year_month_day, fs::path>> datedBackups(const fs::path& folder)
+std::vector<std::pair<year_month_day, fs::path>> datedBackups(const fs::path& folder, std::string_view ending)
 {
     std::map<year_month_day, fs::path> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (const auto day = dayOf(entry.path().filename().string()); day && entry.is_regular_file())
+        if (const auto day = dayOf(entry.path().filename().string(), ending); day && entry.is_regular_file())
             found[*day] = entry.path();
     return {found.begin(), found.end()};
 }
@@ -119,12 +119,12 @@ void copyDatabase(const fs::path& source, const fs::path& copy)
     copyDatabase(from, copy, source.string());
 }
 
-std::string backupName(year_month_day day)
+std::string backupName(year_month_day day, std::string_view ending)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "kestran-%04d-%02u-%02u.mdb", static_cast<int>(day.year()),
+    std::snprintf(name, sizeof name, "kestran-%04d-%02u-%02u", static_cast<int>(day.year()),
                   static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return name;
+    return name + std::string(ending);
 }
 
 namespace {
@@ -227,9 +227,9 @@ std::optional<fs::path> dailyBackup(const fs::path& records, year_month_day toda
     return dest;
 }
 
-void rotateBackups(const fs::path& folder, year_month_day today)
+void rotateBackups(const fs::path& folder, year_month_day today, std::string_view ending)
 {
-    const auto backups = datedBackups(folder);
+    const auto backups = datedBackups(folder, ending);
     // A backup's age counts the days between it and today, but a gap of more than a week between
     // two backups (or since the newest) counts as a week. Days of use on a sane clock are judged by
     // the calendar; a clock set ahead, even for many log-ins, ages the backups made before it by a
@@ -298,6 +298,9 @@ void setToday(std::function<year_month_day()> clock)
 
 void backUpInBackground(std::function<void(const std::string& why)> tell)
 {
+    // Records on a server are backed up by kestran-admin on a timer: a PC has no file to copy.
+    if (!db::Connection::serverInSettings().empty())
+        return;
     Background& state = background();
     const std::lock_guard lock(state.mutex);
     if (state.running)

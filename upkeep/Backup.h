@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,11 @@ namespace upkeep {
 
 // "backups" beside the records file.
 std::filesystem::path backupFolder(const std::filesystem::path& records);
-// kestran-YYYY-MM-DD.mdb
-std::string backupName(std::chrono::year_month_day day);
+// A backup of the records file: kestran-YYYY-MM-DD.mdb; a backup of the server's records (pg_dump's
+// archive) has the ending serverBackupEnding.
+inline constexpr std::string_view fileBackupEnding = ".mdb";
+inline constexpr std::string_view serverBackupEnding = ".dump";
+std::string backupName(std::chrono::year_month_day day, std::string_view ending = fileBackupEnding);
 
 // Copies the records file into dest, putting it in place only once it passes the integrity
 // check; the copy is made beside dest under a temporary name of its own. A dest that is the
@@ -51,17 +55,19 @@ std::optional<std::filesystem::path> dailyBackup(const std::filesystem::path& re
 // Removes the dated backups that are neither from the last 30 days nor the newest of their month
 // within the last year. A gap of more than a week between two backups, or since the newest,
 // counts as a week: a clock set ahead never takes the history at once. Other files in the folder
-// are never touched.
-void rotateBackups(const std::filesystem::path& folder, std::chrono::year_month_day today);
+// are never touched, nor those of the other ending: a server's archives and a file's copies kept in
+// one folder are rotated each by their own dates.
+void rotateBackups(const std::filesystem::path& folder, std::chrono::year_month_day today,
+                   std::string_view ending = fileBackupEnding);
 
 // The newest dated backup in the folder, if any; with a day, the newest not dated after it.
 std::optional<std::filesystem::path> latestBackup(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> latestBackup(const std::filesystem::path& folder,
                                                   std::chrono::year_month_day notAfter);
 
-// The dated backups in the folder, oldest first.
+// The dated backups in the folder with that ending, oldest first.
 std::vector<std::pair<std::chrono::year_month_day, std::filesystem::path>>
-datedBackups(const std::filesystem::path& folder);
+datedBackups(const std::filesystem::path& folder, std::string_view ending = fileBackupEnding);
 
 // The day on this machine's clock, local time; tests put a clock of their own in its place
 // (an empty one brings the real clock back).

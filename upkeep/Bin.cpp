@@ -83,6 +83,7 @@ BinRestore restoreFromBin(const fs::path& file, Records records, std::int64_t id
     db::Command out(connection, "DELETE FROM " + db::quoteIdentifier(table.bin) + " WHERE rowid = ?");
     out.Parameters().Append(entry);
     out.Execute();
+    keepIdsAhead(connection);
     transaction.commit();
     connection.Close();
     return BinRestore::Restored;

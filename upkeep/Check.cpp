@@ -42,37 +42,47 @@ std::string dayText(std::chrono::year_month_day day)
     return text;
 }
 
+} // namespace
+
+void checkDatedBackups(const fs::path& folder, std::string_view ending, std::vector<std::string>& problems,
+                       std::optional<fs::path>& lastBackup)
+{
+    using namespace std::chrono;
+    const year_month_day now = today();
+    const auto backups = datedBackups(folder, ending);
+    const auto newest = std::find_if(backups.rbegin(), backups.rend(),
+                                     [&](const auto& backup) { return sys_days(backup.first) <= sys_days(now); });
+    const std::string makesOne = ending == fileBackupEnding ? "the program makes one at the first log-in of each day"
+                                                            : "the office's daily timer runs kestran-admin backup";
+    if (newest == backups.rend()) {
+        problems.push_back("there is no backup in " + folder.string() + ": " + makesOne +
+                           ", and kestran-admin backup makes one now");
+    } else {
+        lastBackup = newest->second;
+        if (const days age = sys_days(now) - sys_days(newest->first); age > days(2))
+            problems.push_back("the newest backup, " + newest->second.string() + ", is " + std::to_string(age.count()) +
+                               " days old: none has been made since " + dayText(newest->first) + " (" + makesOne +
+                               (ending == fileBackupEnding ? ", and tells why it could not" : "") +
+                               "; kestran-admin backup makes one now)");
+    }
+    for (const auto& [day, path] : backups)
+        if (sys_days(day) > sys_days(now))
+            problems.push_back("the backup " + path.string() + " is dated " + dayText(day) + ", after today (" +
+                               dayText(now) +
+                               "): it was made while this machine's clock was set ahead, and holds the records "
+                               "as they were then. While it has that name, no backup is made on that day. Give "
+                               "it another name: mv " +
+                               path.string() + " " + path.string() + ".made-early");
+}
+
+namespace {
+
 // The backups: one there, the newest made within two days, none dated after today, and nothing
 // left by a backup or restore that was stopped.
 void checkBackups(const fs::path& file, CheckReport& report)
 {
-    using namespace std::chrono;
     const fs::path folder = backupFolder(file);
-    const year_month_day now = today();
-    const auto backups = datedBackups(folder);
-    const auto newest = std::find_if(backups.rbegin(), backups.rend(),
-                                     [&](const auto& backup) { return sys_days(backup.first) <= sys_days(now); });
-    if (newest == backups.rend()) {
-        report.problems.push_back("there is no backup in " + folder.string() +
-                                  ": the program makes one at the first log-in of each day, and kestran-admin "
-                                  "backup makes one now");
-    } else {
-        report.lastBackup = newest->second;
-        if (const days age = sys_days(now) - sys_days(newest->first); age > days(2))
-            report.problems.push_back(
-                "the newest backup, " + newest->second.string() + ", is " + std::to_string(age.count()) +
-                " days old: none has been made since " + dayText(newest->first) +
-                " (the program makes one at the first log-in of each day, and tells why it could not; kestran-admin "
-                "backup makes one now)");
-    }
-    for (const auto& [day, path] : backups)
-        if (sys_days(day) > sys_days(now))
-            report.problems.push_back("the backup " + path.string() + " is dated " + dayText(day) + ", after today (" +
-                                      dayText(now) +
-                                      "): it was made while this machine's clock was set ahead, and holds the records "
-                                      "as they were then. While it has that name, no backup is made on that day. Give "
-                                      "it another name: mv " +
-                                      path.string() + " " + path.string() + ".made-early");
+    checkDatedBackups(folder, fileBackupEnding, report.problems, report.lastBackup);
     std::vector<StoppedCopy> stopped = stoppedCopies(fs::absolute(file).parent_path());
     const std::vector<StoppedCopy> inBackups = stoppedCopies(folder);
     stopped.insert(stopped.end(), inBackups.begin(), inBackups.end());
@@ -118,16 +128,16 @@ void checkAccess(const fs::path& file, std::vector<std::string>& problems)
 void checkIdsLeft(db::Connection& connection, std::string_view table, std::vector<std::string>& problems)
 {
     std::int64_t highest = 0;
-    const auto take = [&](const std::string& sql) {
+    const auto take = [&](const std::string& sql, const std::vector<db::Value>& parameters) {
         db::Recordset top;
-        top.Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, {std::string(table)});
+        top.Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, parameters);
         if (!top.Eof())
             if (const auto* value = std::get_if<std::int64_t>(&top.Fields().Item("top").Value))
                 highest = std::max(highest, *value);
     };
-    take("SELECT max(ID) AS top FROM " + db::quoteIdentifier(table) + " WHERE ? IS NOT NULL");
+    take("SELECT max(ID) AS top FROM " + db::quoteIdentifier(table), {});
     if (!connection.fields("sqlite_sequence").empty())
-        take("SELECT max(seq) AS top FROM sqlite_sequence WHERE name = ? COLLATE NOCASE");
+        take("SELECT max(seq) AS top FROM sqlite_sequence WHERE name = ? COLLATE NOCASE", {std::string(table)});
     const std::int64_t left = std::numeric_limits<std::int64_t>::max() - highest;
     if (left < fewestIdsLeft)
         problems.push_back("the IDs of the table " + std::string(table) + " are near their end: the highest given is " +
@@ -136,6 +146,39 @@ void checkIdsLeft(db::Connection& connection, std::string_view table, std::vecto
 }
 
 } // namespace
+
+void checkTables(db::Connection& connection, std::vector<std::string>& problems,
+                 std::vector<std::pair<std::string, std::int64_t>>& rows)
+{
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> expected{
+        {schema::usersTable, {"Username", "Password"}},
+        {schema::studentTable, {schema::idField}},
+        {schema::teacherTable, {schema::idField}}};
+    expected[1].second.insert(expected[1].second.end(), schema::studentFields.begin(), schema::studentFields.end());
+    expected[2].second.insert(expected[2].second.end(), schema::teacherFields.begin(), schema::teacherFields.end());
+    for (const auto& [table, fields] : expected) {
+        const std::vector<std::string> present = connection.fields(table);
+        if (present.empty()) {
+            problems.push_back("the table " + std::string(table) + " is missing");
+            continue;
+        }
+        for (std::string_view field : fields)
+            if (!db::hasName(present, field))
+                problems.push_back("the table " + std::string(table) + " has no field " + std::string(field));
+        rows.emplace_back(table, countOf(connection, table));
+        if (table != schema::usersTable && db::hasName(present, schema::idField))
+            checkIdsLeft(connection, table, problems);
+    }
+    for (std::string_view bin : {schema::studentBin, schema::teacherBin})
+        rows.emplace_back(bin, connection.fields(bin).empty() ? 0 : countOf(connection, bin));
+    // A file made before there was a history keeps working, but what is changed in it now
+    // leaves no trace and cannot be undone.
+    if (connection.fields(schema::historyTable).empty())
+        problems.push_back("the records file keeps no history of changes (it was made before there was one): "
+                           "changes are made but not recorded, and cannot be undone. kestran-admin setup adds it");
+    else
+        rows.emplace_back(schema::historyTable, countOf(connection, schema::historyTable));
+}
 
 CheckReport checkRecords(const fs::path& file)
 {
@@ -153,34 +196,7 @@ CheckReport checkRecords(const fs::path& file)
         if (const std::string verdict = connection.integrityCheck(); verdict != "ok")
             problems.push_back("the integrity check failed: " + verdict);
 
-        std::vector<std::pair<std::string_view, std::vector<std::string_view>>> expected{
-            {schema::usersTable, {"Username", "Password"}},
-            {schema::studentTable, {schema::idField}},
-            {schema::teacherTable, {schema::idField}}};
-        expected[1].second.insert(expected[1].second.end(), schema::studentFields.begin(), schema::studentFields.end());
-        expected[2].second.insert(expected[2].second.end(), schema::teacherFields.begin(), schema::teacherFields.end());
-        for (const auto& [table, fields] : expected) {
-            const std::vector<std::string> present = connection.fields(table);
-            if (present.empty()) {
-                problems.push_back("the table " + std::string(table) + " is missing");
-                continue;
-            }
-            for (std::string_view field : fields)
-                if (!db::hasName(present, field))
-                    problems.push_back("the table " + std::string(table) + " has no field " + std::string(field));
-            report.rows.emplace_back(table, countOf(connection, table));
-            if (table != schema::usersTable && db::hasName(present, schema::idField))
-                checkIdsLeft(connection, table, problems);
-        }
-        for (std::string_view bin : {schema::studentBin, schema::teacherBin})
-            report.rows.emplace_back(bin, connection.fields(bin).empty() ? 0 : countOf(connection, bin));
-        // A file made before there was a history keeps working, but what is changed in it now
-        // leaves no trace and cannot be undone.
-        if (connection.fields(schema::historyTable).empty())
-            problems.push_back("the records file keeps no history of changes (it was made before there was one): "
-                               "changes are made but not recorded, and cannot be undone. kestran-admin setup adds it");
-        else
-            report.rows.emplace_back(schema::historyTable, countOf(connection, schema::historyTable));
+        checkTables(connection, problems, report.rows);
     } catch (const db::Error& error) {
         problems.push_back(std::string("the file cannot be read: ") + error.what());
     }

@@ -7,6 +7,7 @@
 #include "db/Statement.h"
 #include "store/History.h"
 #include "upkeep/Backup.h"
+#include "upkeep/Server.h"
 
 #include <algorithm>
 
@@ -87,7 +88,13 @@ EraseReport erasePerson(const fs::path& file, Records records, std::int64_t id)
         connection.Close();
     }
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(backupFolder(file), error)) {
+    // A server's archives are not searched row by row: each of them is said to hold the person.
+    if (file.empty())
+        for (const auto& entry : fs::directory_iterator(serverBackupFolder(), error))
+            if (entry.is_regular_file() && entry.path().filename().string().ends_with(serverBackupEnding) &&
+                !entry.path().filename().string().starts_with('.'))
+                report.backupsHolding.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(file.empty() ? fs::path() : backupFolder(file), error)) {
         if (!db::holdsDatabase(entry.path()))
             continue;
         try {

@@ -25,7 +25,7 @@ struct EraseReport {
     std::int64_t binRows = 0;
     std::int64_t changes = 0;
     // The backups in the backup folder that still hold the person (the row, a bin row or a change
-    // to it), which the erasure cannot reach.
+    // to it), which the erasure cannot reach; on a server, every archive of its backups folder.
     std::vector<std::filesystem::path> backupsHolding;
 };
 // Removes the student or teacher with that ID for good, in one transaction: the row, its bin rows

@@ -591,6 +591,7 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     keepLine.reset();
     lineOf.reset();
     if (!options.dryRun && report.duplicateCount == 0) {
+        keepIdsAhead(connection);
         transaction.commit();
         report.added = true;
     }

@@ -167,14 +167,14 @@ while IFS='|' read -r words expected; do
     got=$(offers $words "")
     [ "$got" = "$expected" ] || fail "completing \"kestran-admin $words\" offers \"$got\", not \"$expected\""
 done <<'EOF'
-|backup bin check erase export history import purge restore setup undo 
+|backup bin check erase export history import migrate purge restore setup undo 
 bin|list restore 
 bin restore|student teacher 
 bin restore student|
 export|students teachers 
 erase|student teacher 
 history --table|Teacher student users 
---records x.mdb|backup bin check erase export history import purge restore setup undo 
+--records x.mdb|backup bin check erase export history import migrate purge restore setup undo 
 EOF
 while IFS='|' read -r words expected; do
     # shellcheck disable=SC2086 # the words are split on purpose
@@ -184,6 +184,7 @@ done <<'EOF'
 setup --|--create --group --help --records 
 check --|--help --json --records 
 restore --|--dry-run --help --records --yes 
+migrate --|--dry-run --help --records --replace --yes 
 bin list --|--help --json --records 
 -|--help --records --version -V 
 EOF

@@ -87,6 +87,33 @@ TEST(SettingsFile, NamesTheRecordsFileInTheWaysAnAdministratorWritesIt)
     }
 }
 
+TEST(SettingsFile, NamesADatabaseServerWithItsBackupsFolder)
+{
+    const QTemporaryDir dir;
+    struct Case {
+        std::string text;
+        std::string server;
+        std::string backups;
+    } cases[] = {
+        {"[records]\nserver=service=kestran\n", "service=kestran", db::defaultServerBackups},
+        {"[Records]\nSERVER = host=db1 dbname=kestran user=office sslmode=verify-full\nbackups=/srv/kb\n",
+         "host=db1 dbname=kestran user=office sslmode=verify-full", "/srv/kb"},
+        // A password file's name is no password.
+        {"[records]\nserver=host=db1 passfile=/home/office/.pgpass\n", "host=db1 passfile=/home/office/.pgpass",
+         db::defaultServerBackups},
+        {"[records]\nserver=postgresql://office@db1/kestran\n", "postgresql://office@db1/kestran",
+         db::defaultServerBackups},
+    };
+    for (const Case& c : cases) {
+        const fs::path conf = writeSettings(dir.path().toStdString(), c.text);
+        ASSERT_EQ(refusalOf(conf), "") << c.text;
+        const db::Settings read = db::readSettings(conf);
+        EXPECT_EQ(read.server, c.server) << c.text;
+        EXPECT_EQ(read.backupsFolder, fs::path(c.backups)) << c.text;
+        EXPECT_TRUE(read.recordsFile.empty()) << c.text;
+    }
+}
+
 TEST(SettingsFile, RefusesWhatWouldLeaveTheRecordsInDoubtSayingWhy)
 {
     const QTemporaryDir dir;
@@ -94,14 +121,26 @@ TEST(SettingsFile, RefusesWhatWouldLeaveTheRecordsInDoubtSayingWhy)
         std::string text;
         std::string says;
     } cases[] = {
-        {"", "names no records: it needs a line file=PATH under [records]"},
+        {"", "names no records: it needs a line file=PATH (or server=CONNECTION) under [records]"},
         {"[records]\n# file=/srv/kestran.mdb\n", "names no records"},
         {"[records]\nfile=\n", "(line 2) names no records file after file="},
         {"[records]\nfile=kestran.mdb\n", "(line 2) names the records file \"kestran.mdb\", which is not a full path"},
         {"[records]\nfile=\"/srv/kestran.mdb\"\n", "which is not a full path"},
-        {"[records]\nserver=host=db1 dbname=kestran\n",
-         "(line 2) names a database server (server=): that is not supported by this build"},
-        {"[records]\nfile=/srv/kestran.mdb\nserver=host=db1\n", "(line 3) names a database server"},
+        {"[records]\nfile=/srv/kestran.mdb\nserver=host=db1\n",
+         "(line 3) names both a records file (file=) and a database server (server=)"},
+        {"[records]\nserver=host=db1\nfile=/srv/kestran.mdb\n",
+         "(line 3) names both a database server (server=) and a records file (file=)"},
+        {"[records]\nserver=host=db1\nserver=host=db2\n", "(line 3) names the database server twice"},
+        {"[records]\nserver=\n", "(line 2) names no database server after server="},
+        {"[records]\nserver=host=db1 password=secret\n", "(line 2) holds a password in its server= setting"},
+        {"[records]\nserver=host=db1 PassWord = secret\n", "holds a password in its server= setting"},
+        {"[records]\nserver=password=secret host=db1\n", "holds a password in its server= setting"},
+        {"[records]\nserver=postgresql://office:secret@db1/kestran\n", "holds a password in its server= address"},
+        {"[records]\nserver=postgresql://office@db1/kestran?password=secret\n", "holds a password in its server="},
+        {"[records]\nserver=host=db1\nbackups=backups\n",
+         "(line 3) names the backups folder \"backups\", which is not"},
+        {"[records]\nfile=/srv/kestran.mdb\nbackups=/srv/backups\n",
+         "names a backups folder (backups=) for a records file"},
         {"[records]\nfiel=/srv/kestran.mdb\n", "(line 2) has a setting \"fiel\" under [records] that this program"},
         {"[display]\nsize=large\n[records]\nfile=/srv/kestran.mdb\n",
          "(line 2) has a section [display] that this program does not know"},
@@ -289,9 +328,7 @@ TEST_F(RecordsInSettings, TheAdministratorsToolFollowsThemAndRefusesWhatTheProgr
 
     writeSettings(dir.path().toStdString(), "[records]\nserver=host=db1\n");
     const Ran server = run(KESTRAN_ADMIN, {"check"}, conf);
-    EXPECT_EQ(server.status, 1);
-    EXPECT_TRUE(has(server.err, "names a database server (server=): that is not supported by this build"))
-        << server.err;
+    EXPECT_EQ(server.status, 1) << server.err;
 }
 
 TEST(Program, AnswersHelpAndItsVersionWithoutADisplay)
@@ -334,7 +371,7 @@ TEST(Program, DoesNotStartOnRefusedSettings)
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(has(err,
                     "kestran: not started: the settings file " + conf.string() +
-                        " names no records: it needs a line file=PATH under [records]\n"))
+                        " names no records: it needs a line file=PATH (or server=CONNECTION) under [records]\n"))
         << err;
 }
 

@@ -1,0 +1,29 @@
+// The records on a database server, made whole by the setup: the same tables and fields as a
+// records file's, spelled alike (quoted, so that the server keeps their letter case and SELECT *
+// gives the same headings), with what a server shared by every PC needs besides: IDs from
+// identity sequences, the case-blind collation the look-ups compare with, one account to a user
+// name whatever its letter case (a unique index, so that two sign-ups at once cannot both make
+// it), and the bins and the history made now rather than at their first use, when two PCs could
+// race to make them.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace db {
+class Connection;
+}
+
+namespace store::schema {
+
+// Each statement of the server's setup, in order; each does nothing where its part is there.
+extern const std::array<std::string_view, 14> serverSetup;
+
+} // namespace store::schema
+
+namespace store {
+
+// Makes on the server whatever of the records is not there yet, in one transaction.
+void createServerRecords(db::Connection& connection);
+
+} // namespace store
