@@ -84,6 +84,7 @@ public:
     std::string rowKeySql(std::string_view table);
     bool onServer() const { return driver().onServer(); }
     void keepIdsAfterExplicit(std::string_view table) { driver().keepIdsAfterExplicit(table); }
+    void takeWriteTurn(std::string_view table) { driver().takeWriteTurn(table); }
 
     // The libpq connection string of the server the settings name; empty when the records are in
     // a file.

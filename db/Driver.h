@@ -117,6 +117,10 @@ public:
     // the next ID given out is past every ID the table holds. SQLite's AUTOINCREMENT sees to
     // that itself.
     virtual void keepIdsAfterExplicit(std::string_view table) { (void)table; }
+    // Takes, until the transaction ends, the one turn to look at the table and then add to it, so
+    // that two connections cannot both find a row missing and both add it. A write transaction on
+    // SQLite holds the file's write lock from its start, which is that turn already.
+    virtual void takeWriteTurn(std::string_view table) { (void)table; }
 };
 
 } // namespace db

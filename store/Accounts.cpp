@@ -76,6 +76,7 @@ bool signUp(const std::string& userName, const std::string& password)
         // The look-up and the new row as one unit, so that two copies of the program cannot both
         // find the name free and both add it.
         db::Transaction transaction(connection);
+        connection.takeWriteTurn(schema::usersTable);
         db::Recordset taken;
         taken.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName, connection,
                    db::adOpenStatic, db::adLockReadOnly, {userName});

@@ -24,6 +24,9 @@ std::optional<std::int64_t> addRow(std::string_view table, std::span<const std::
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
     connection.BeginTrans();
+    // The look-up and the new row as one turn: on a server, where a transaction takes no lock on
+    // the whole table, two PCs admitting the same student at once would both find them missing.
+    connection.takeWriteTurn(table);
     if (!mayAdd(connection)) {
         connection.RollbackTrans();
         connection.Close();

@@ -431,6 +431,14 @@ public:
             run("SELECT pg_catalog.setval($1::regclass, $2::int8, true)", {sequenceName, std::to_string(next)});
     }
 
+    // A lock of the transaction's on the table's name, which only this turn takes: readers and
+    // other writes go on, and it is let go at the commit or rollback.
+    void takeWriteTurn(std::string_view table) override
+    {
+        run("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext($1))",
+            {"kestran write turn: " + folded(table)});
+    }
+
     // Runs a statement of the driver's own (not translated), with text values.
     ResultHandle run(const std::string& sql, const std::vector<std::string>& values = {})
     {

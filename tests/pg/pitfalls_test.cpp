@@ -155,6 +155,24 @@ TEST_F(OnServer, TwoSignUpsOfOneNameAtOnceMakeOneAccountAndTheSecondIsToldItIsTa
     EXPECT_TRUE(store::signUp("Asha K", "secret-4"));
 }
 
+TEST_F(OnServer, TwoAdmissionsOfOneStudentAtOnceAddOneAndShowTheOtherTheLikelyDuplicate)
+{
+    // Another PC's admission, between its look-up and its commit.
+    db::Connection first;
+    first.OpenServer(conninfo());
+    first.BeginTrans();
+    first.takeWriteTurn("student");
+    db::Statement(first, "INSERT INTO student (Name, Father_name) VALUES ('Asha', 'Ravi')").run();
+    auto second = std::async(std::launch::async, [] { return store::admitStudent(student("asha")); });
+    untilOneWaitsForALock();
+    first.CommitTrans();
+    const store::Admission admission = second.get();
+    EXPECT_FALSE(admission.id);
+    ASSERT_EQ(admission.likelyDuplicates.size(), 1U);
+    EXPECT_EQ(admission.likelyDuplicates[0].name, "Asha");
+    EXPECT_EQ(rows("SELECT count(*) FROM student"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 TEST_F(OnServer, AfterRowsWithIdsOfTheirOwnTheNextAdmissionGetsTheNextId)
 {
     // As an import or a row back from the bin writes them.
