@@ -98,6 +98,7 @@ Figures run(int writers, int count)
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(writers));
     std::mutex errorLock;
     std::optional<std::string> setupError;
     for (int w = 0; w < writers; ++w)
