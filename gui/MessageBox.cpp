@@ -233,6 +233,9 @@ const char* failureSentence(store::FailureKind kind)
     case FailureKind::CannotOpen:
         return "The records file cannot be opened. Ask the administrator to check the file and its "
                "folder.";
+    case FailureKind::Unreachable:
+    case FailureKind::AuthenticationRefused:
+        break;
     case FailureKind::ReadOnly:
         return "The records file can be read but not changed. Nothing was saved; ask the administrator "
                "to make the file and its folder writable.";
@@ -294,8 +297,54 @@ BoxChoice msgBox(const QString& prompt, BoxKind kind, const QString& title, cons
     return showWindow(question);
 }
 
+// The same for records kept on a database server, where the file's words would send the
+// administrator looking for a file; nothing where they hold for both.
+const char* serverSentence(store::FailureKind kind)
+{
+    using store::FailureKind;
+    switch (kind) {
+    case FailureKind::Unreachable:
+        return "The records server does not answer: it may be stopped, or the network to it down. "
+               "Nothing was saved; try again in a moment, and if it happens again, ask the administrator "
+               "to check the server.";
+    case FailureKind::AuthenticationRefused:
+        return "The records server did not accept this computer's log-in. Nothing was saved; ask the "
+               "administrator to check this computer's account on the server.";
+    case FailureKind::MissingFile:
+        return "The records server has no records database of the name the settings give. Ask the "
+               "administrator to check the settings, or to create the records with the setup tool.";
+    case FailureKind::NoPermission:
+        return "This computer's account on the records server may not do this. Nothing was saved; ask "
+               "the administrator to grant it.";
+    case FailureKind::Busy:
+        return "Another computer is changing the same records on the server. Wait a moment and try "
+               "again; nothing was saved.";
+    case FailureKind::DiskFull:
+        return "The disk of the records server is full. Nothing was saved; ask the administrator to "
+               "make room on it.";
+    case FailureKind::Refused:
+        return "The records server refused the change: it breaks one of the records' rules (text with "
+               "characters it cannot hold among them). Nothing was saved; check the entries and try again, "
+               "or ask the administrator.";
+    case FailureKind::MissingTable:
+        return "A table is missing from the records on the server. Nothing was changed; ask the "
+               "administrator to check them with kestran-admin check.";
+    case FailureKind::MissingField:
+        return "A field is missing from a table of the records on the server. Nothing was changed; ask "
+               "the administrator to check them with kestran-admin check.";
+    default:
+        break;
+    }
+    return nullptr;
+}
+
 QString failureWords(store::FailureKind kind)
 {
+    if (const std::string server = store::recordsServer(); !server.empty()) {
+        const char* sentence = serverSentence(kind);
+        return QString::fromUtf8(sentence ? sentence : failureSentence(kind)) + "\n\nRecords server:\n" +
+            QString::fromStdString(server);
+    }
     const QString known = QString::fromStdString(store::recordsFileName());
     const QString here = QString::fromStdString(store::recordsFilePath().string());
     // The file on a line of its own as it is on this machine, so that it reads whole and copies

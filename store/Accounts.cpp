@@ -23,6 +23,15 @@ std::string accountsNamed()
     return "SELECT * FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName;
 }
 
+// Whether an account of that name is on the records now.
+bool nameTaken(db::Connection& connection, const std::string& userName)
+{
+    db::Recordset taken;
+    taken.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName, connection,
+               db::adOpenStatic, db::adLockReadOnly, {userName});
+    return !taken.Eof();
+}
+
 } // namespace
 
 void logIn(const std::string& userName, const std::string& password, const std::function<void(bool accepted)>& tell)
@@ -62,32 +71,43 @@ bool signUp(const std::string& userName, const std::string& password)
     const std::string hash = hashPassword(password);
     db::Connection connection;
     connection.Open(ConnectionStringNoPersist);
-    // The look-up and the new row as one unit, so that two copies of the program cannot both
-    // find the name free and both add it.
-    db::Transaction transaction(connection);
-    db::Recordset taken;
-    taken.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName, connection,
-               db::adOpenStatic, db::adLockReadOnly, {userName});
-    const bool free = taken.Eof();
-    taken.Close();
-    if (free) {
-        db::Recordset users;
-        users.Open(db::TableRows{std::string(schema::usersTable), {}}, connection, db::adOpenKeyset,
-                   db::adLockOptimistic);
-        users.AddNew();
-        users.Fields().Item("username").Value = userName;
-        users.Fields().Item("password").Value = hash;
-        users.Update();
-        users.Close();
-        // The account's name alone: never its password's hash.
-        Row account;
-        account.fields.emplace_back("Username", userName);
-        recordChange(
-            connection,
-            {.action = "sign-up", .table = schema::usersTable, .userName = userName, .newValue = encodeRow(account)},
-            utcNow());
+    bool free = false;
+    try {
+        // The look-up and the new row as one unit, so that two copies of the program cannot both
+        // find the name free and both add it.
+        db::Transaction transaction(connection);
+        db::Recordset taken;
+        taken.Open("SELECT 1 FROM " + std::string(schema::usersTable) + " WHERE " + sameUserName, connection,
+                   db::adOpenStatic, db::adLockReadOnly, {userName});
+        free = taken.Eof();
+        taken.Close();
+        if (free) {
+            db::Recordset users;
+            users.Open(db::TableRows{std::string(schema::usersTable), {}}, connection, db::adOpenKeyset,
+                       db::adLockOptimistic);
+            users.AddNew();
+            users.Fields().Item("username").Value = userName;
+            users.Fields().Item("password").Value = hash;
+            users.Update();
+            users.Close();
+            // The account's name alone: never its password's hash.
+            Row account;
+            account.fields.emplace_back("Username", userName);
+            recordChange(connection,
+                         {.action = "sign-up",
+                          .table = schema::usersTable,
+                          .userName = userName,
+                          .newValue = encodeRow(account)},
+                         utcNow());
+        }
+        transaction.commit();
+    } catch (const db::Error& error) {
+        // On a server two sign-ups of one name can both find it free; its unique index lets one
+        // through and refuses the other, whose user is told the name is taken, as a moment later.
+        if (error.kind() != db::ErrorKind::Refused || !nameTaken(connection, userName))
+            throw;
+        free = false;
     }
-    transaction.commit();
     connection.Close();
     return free;
 }

@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "db/Log.h"
+#include "db/Settings.h"
 #include "store/ConnectionStrings.h"
 #include "store/Password.h"
 
@@ -20,7 +21,9 @@ FailureKind failureKind(const db::Error& error)
     case db::ErrorKind::NoPermission:
         return FailureKind::NoPermission;
     case db::ErrorKind::Unreachable:
+        return FailureKind::Unreachable;
     case db::ErrorKind::AuthenticationRefused:
+        return FailureKind::AuthenticationRefused;
     case db::ErrorKind::CannotOpen:
     case db::ErrorKind::LinkRefused:
         return FailureKind::CannotOpen;
@@ -61,6 +64,10 @@ std::string_view kindName(FailureKind kind)
         return "no permission";
     case FailureKind::CannotOpen:
         return "cannot open";
+    case FailureKind::Unreachable:
+        return "server unreachable";
+    case FailureKind::AuthenticationRefused:
+        return "authentication refused";
     case FailureKind::ReadOnly:
         return "read-only";
     case FailureKind::Busy:
@@ -91,13 +98,26 @@ std::string_view kindName(FailureKind kind)
     return "program failure";
 }
 
+std::string recordsServer()
+{
+    try {
+        return db::settings().server;
+    } catch (const db::SettingsError&) {
+        return {};
+    }
+}
+
 void logFailure(const db::Error& error)
 {
     const std::string action = error.action().empty() ? "an action on the records file" : error.action();
-    std::string line = action + " failed: " + std::string(kindName(failureKind(error))) + "; file " +
-        recordsFileName() + " (" + recordsFilePath().string() + ")";
+    const std::string server = recordsServer();
+    std::string line = action + " failed: " + std::string(kindName(failureKind(error))) +
+        (server.empty() ? "; file " + recordsFileName() + " (" + recordsFilePath().string() + ")"
+                        : "; server " + server);
     if (const int code = error.code())
         line += "; SQLite code " + std::to_string(code);
+    if (!error.sqlState().empty())
+        line += "; SQLSTATE " + error.sqlState();
     if (const int system = error.systemErrno())
         line += ", system error " + std::to_string(system) + " (" + std::generic_category().message(system) + ")";
     if (error.quotesEntry())

@@ -5,6 +5,7 @@
 // The words for the user are the screens' (gui::failureText).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace db {
@@ -17,6 +18,8 @@ enum class FailureKind {
     MissingFile, // the file (or the drive or folder it is on) is not there
     NoPermission, // this account may not open the file or its folder
     CannotOpen, // the file is there but cannot be opened for another reason
+    Unreachable, // the server that keeps the records does not answer, or the connection was lost
+    AuthenticationRefused, // the server did not accept this account's log-in
     ReadOnly, // the file can be read but not changed
     Busy, // another copy of the program holds the file
     DiskFull,
@@ -34,12 +37,17 @@ enum class FailureKind {
 
 FailureKind failureKind(const db::Error& error);
 
+// The libpq connection string of the server the settings name, empty for a records file: where the
+// failure words send the user and the administrator. It holds no password (the settings refuse
+// one). Empty too when the settings cannot be read.
+std::string recordsServer();
+
 // A short name of the kind, for the administrator's line.
 std::string_view kindName(FailureKind kind);
 
 // The administrator's line on standard error for a failure the user is told of: the action, the
-// kind, the file, the provider's code (where the provider gave one) and the system's error
-// number, and the store's description unless it may quote what the user typed.
+// kind, the file (or the server), the provider's code (where the provider gave one) and the
+// system's error number, and the store's description unless it may quote what the user typed.
 void logFailure(const db::Error& error);
 
 } // namespace store

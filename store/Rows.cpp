@@ -5,6 +5,7 @@
 #include "db/Error.h"
 #include "db/Names.h"
 #include "db/Recordset.h"
+#include "db/Statement.h"
 #include "store/ConnectionStrings.h"
 #include "store/History.h"
 #include "store/Schema.h"
@@ -66,10 +67,60 @@ db::Value numberToMatch(const std::string& number)
     return number;
 }
 
+namespace {
+
+// The records on a server: the bin is the setup's, and the row is deleted first and binned as the
+// delete returned it. Two PCs deleting one row at once then bin it once: only one of the deletes
+// finds it, where reading it first, as the file does, would let both read it before either deleted.
+std::int64_t binFromServer(db::Connection& connection, const BinnedTable& table, std::int64_t id, std::string_view at)
+{
+    const std::vector<std::string> binFields = connection.fields(table.bin);
+    // Nothing is made on first use on a server, where two PCs could race to make it.
+    if (binFields.empty())
+        throw db::Error(db::ErrorKind::MissingTable, "no such table: " + std::string(table.bin));
+    db::Statement deletion(connection, "DELETE FROM " + db::quoteIdentifier(table.table) + " WHERE ID = ? RETURNING *");
+    deletion.bind(1, id);
+    std::vector<std::vector<db::Value>> rows;
+    while (deletion.step()) {
+        rows.emplace_back();
+        for (int i = 0; i < deletion.columnCount(); ++i)
+            rows.back().push_back(deletion.column(i));
+    }
+    if (rows.empty())
+        return 0;
+    std::string names;
+    std::string marks;
+    for (int i = 0; i < deletion.columnCount(); ++i) {
+        const std::string field = deletion.columnName(i);
+        if (!db::hasName(binFields, field))
+            throw db::Error(db::ErrorKind::MissingField,
+                            "table " + std::string(table.bin) + " has no column named " + field);
+        names += db::quoteIdentifier(field) + ", ";
+        marks += "?, ";
+    }
+    db::Statement keep(connection,
+                       "INSERT INTO " + db::quoteIdentifier(table.bin) + " (" + names +
+                           db::quoteIdentifier(schema::deletedAt) + ") VALUES (" + marks + "?)");
+    for (std::vector<db::Value>& row : rows) {
+        row.emplace_back(std::string(at));
+        keep.reset();
+        keep.bindAll(row);
+        keep.run();
+    }
+    return static_cast<std::int64_t>(rows.size());
+}
+
+} // namespace
+
 std::int64_t binRow(db::Connection& connection, const BinnedTable& table, std::int64_t id, std::string_view at)
 {
+    if (connection.onServer())
+        return binFromServer(connection, table, id, at);
+
     // A file made before there were bins gets its bin at its first deletion, so that no deletion
-    // is ever refused for want of one.
+    // is ever refused for want of one. The write lock is the transaction's from its start, so no
+    // other copy of the program deletes the row between the copy and the deletion; copied by the
+    // file itself, a value another tool wrote as binary data stays so.
     db::Command(connection, std::string(table.createBin)).Execute();
 
     // The whole row, whatever fields the table has: one the bin lacks is added to the bin.

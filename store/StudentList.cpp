@@ -131,6 +131,7 @@ void StudentList::open()
     const db::ActionName action(table_->opening);
     rows_ = StudentRows();
     idField_.reset();
+    lost_ = false;
     try {
         connection_.Open(ConnectionStringNoPersist);
         readAll();
@@ -215,6 +216,7 @@ void StudentList::readAll()
 void StudentList::close()
 {
     connection_.Close();
+    lost_ = false;
 }
 
 db::Value StudentList::idOf(std::size_t row) const
@@ -246,12 +248,11 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
     // A failure goes to the caller as it is: reading the row again to show what the file holds
     // would wait for a busy file a second time. The change and its history are one unit; each
     // field changed is a change of its own, to be undone on its own.
-    bool written = false;
-    {
+    const auto writeOnce = [&] {
         db::Transaction transaction(connection_);
-        written = db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) > 0;
+        const bool done = db::updateUnchanged(connection_, table_->table, schema::idField, id, fieldChanges) > 0;
         const auto* number = std::get_if<std::int64_t>(&id);
-        if (written && number && keepsHistory(connection_)) {
+        if (done && number && keepsHistory(connection_)) {
             const std::string at = utcNow();
             for (const db::FieldChange& change : fieldChanges)
                 if (change.value != change.original)
@@ -266,6 +267,27 @@ StudentList::Outcome StudentList::write(std::size_t row, const RowChanges& chang
                         at);
         }
         transaction.commit();
+        return done;
+    };
+    // The list's connection stays open while the user works in it; a server restarted meanwhile
+    // has dropped it, and with it any transaction it had begun. Connected again once, the edit is
+    // written as typed; a commit lost on the way finds its fields already changed, and the row is
+    // read again rather than written twice.
+    if (lost_) {
+        connection_.Open(ConnectionStringNoPersist);
+        lost_ = false;
+    }
+    bool written = false;
+    try {
+        written = writeOnce();
+    } catch (const db::Error& error) {
+        if (error.kind() != db::ErrorKind::Unreachable || !connection_.onServer())
+            throw;
+        connection_.Close();
+        lost_ = true;
+        connection_.Open(ConnectionStringNoPersist);
+        lost_ = false;
+        written = writeOnce();
     }
     if (!written)
         return reread(row) ? Outcome::ChangedMeanwhile : Outcome::GoneMeanwhile;

@@ -253,6 +253,8 @@ private:
 
     const ListedTable* table_;
     db::Connection connection_;
+    // The server dropped the connection and it could not be made again yet: the next write tries.
+    bool lost_ = false;
     StudentRows rows_;
     std::optional<std::size_t> idField_;
 };

@@ -298,6 +298,9 @@ void setToday(std::function<year_month_day()> clock)
 
 void backUpInBackground(std::function<void(const std::string& why)> tell)
 {
+    // Records on a server are backed up by kestran-admin on a timer: a PC has no file to copy.
+    if (!db::Connection::serverInSettings().empty())
+        return;
     Background& state = background();
     const std::lock_guard lock(state.mutex);
     if (state.running)

@@ -413,8 +413,8 @@ public:
         if (found == identity_.end())
             return;
         const std::string name = tableSpelling(table);
-        const ResultHandle sequence = run("SELECT pg_catalog.pg_get_serial_sequence($1, $2)",
-                                          {quoteIdentifier(name), found->second});
+        const ResultHandle sequence =
+            run("SELECT pg_catalog.pg_get_serial_sequence($1, $2)", {quoteIdentifier(name), found->second});
         if (PQgetisnull(sequence.result, 0, 0))
             return;
         const std::string sequenceName = PQgetvalue(sequence.result, 0, 0);
@@ -436,8 +436,8 @@ public:
         pointers.reserve(values.size());
         for (const std::string& value : values)
             pointers.push_back(value.c_str());
-        ResultHandle result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                         pointers.data(), nullptr, nullptr, 0));
+        ResultHandle result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, pointers.data(),
+                                         nullptr, nullptr, 0));
         check(result.result);
         return result;
     }
@@ -512,7 +512,8 @@ private:
     std::map<std::string, std::string, std::less<>> identity_;
 };
 
-PgResult::PgResult(PgDriver& driver, std::string_view sql) : driver_(driver), translated_(translate(sql, driver.names()))
+PgResult::PgResult(PgDriver& driver, std::string_view sql)
+    : driver_(driver), translated_(translate(sql, driver.names()))
 {
     if (translated_.sql.find_first_not_of(" \t\r\n") == std::string::npos)
         throw Error(ErrorKind::Misuse, "the statement is empty");

@@ -46,7 +46,8 @@ std::vector<std::vector<db::Value>> rowsOf(db::Connection& connection, const std
 
 TEST(ServerSql, NamesAreTheRecordsOwnWhateverTheirCaseAndNothingElseIsTouched)
 {
-    const db::pg::Spellings names{{"id", "ID"}, {"name", "Name"}, {"teacher", "Teacher"}, {"father_name", "Father_name"}};
+    const db::pg::Spellings names{
+        {"id", "ID"}, {"name", "Name"}, {"teacher", "Teacher"}, {"father_name", "Father_name"}};
     struct Case {
         std::string sql;
         std::string server;
@@ -83,8 +84,8 @@ TEST(Server, KeepsTheTablesAndHeadingsAsTheProgramSpellsThem)
     for (const char* table : {"users", "student", "Teacher", "student_bin", "Teacher_bin", "history"})
         EXPECT_TRUE(db::hasName(tables, table)) << table;
     EXPECT_EQ(connection.fields("STUDENT"),
-              (std::vector<std::string>{"ID", "Name", "Father_name", "Mother_name", "Gender", "Mobile_no",
-                                        "Email_id", "Course", "Duration", "Address"}));
+              (std::vector<std::string>{"ID", "Name", "Father_name", "Mother_name", "Gender", "Mobile_no", "Email_id",
+                                        "Course", "Duration", "Address"}));
     // The bins' and the users' rowid is the server's stand-in for SQLite's, no field of theirs.
     EXPECT_EQ(connection.fields("users"), (std::vector<std::string>{"Username", "Password"}));
     EXPECT_EQ(connection.fields("nothing"), std::vector<std::string>{});
@@ -155,8 +156,7 @@ TEST(Server, RefusesWhatItCannotHoldAndWhatIsNotItsToDo)
         EXPECT_EQ(kindOf([&] { insert.bind(1, text); }), ErrorKind::Refused);
     }
     EXPECT_EQ(kindOf([&] { db::Statement(connection, "SELECT * FROM nothing").run(); }), ErrorKind::MissingTable);
-    EXPECT_EQ(kindOf([&] { db::Statement(connection, "SELECT Nothing FROM student").run(); }),
-              ErrorKind::MissingField);
+    EXPECT_EQ(kindOf([&] { db::Statement(connection, "SELECT Nothing FROM student").run(); }), ErrorKind::MissingField);
     EXPECT_EQ(kindOf([&] { connection.copyPagesTo(connection); }), ErrorKind::Misuse);
     EXPECT_EQ(connection.integrityCheck(), "ok");
     EXPECT_FALSE(connection.driver().inTransaction());

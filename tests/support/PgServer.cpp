@@ -29,9 +29,9 @@ bool underCi()
     return ci && std::string(ci) == "true";
 }
 
-void runScript(const std::string& command)
+void runScript(const std::string& command, const std::string& state)
 {
-    const std::string line = std::string("bash '") + KESTRAN_PG_SCRIPT + "' " + command + " '" + stateDir() + "'";
+    const std::string line = std::string("bash '") + KESTRAN_PG_SCRIPT + "' " + command + " '" + state + "' >/dev/null";
     if (std::system(line.c_str()) != 0)
         throw std::runtime_error("the test server did not " + command);
 }
@@ -46,19 +46,42 @@ void runOn(const std::string& conninfo, const std::string& sql)
 
 } // namespace
 
-std::optional<PgServer> PgServer::find()
+std::optional<PgServer> PgServer::at(const std::string& state)
 {
-    const std::string state = stateDir();
     std::ifstream dir(state + "/dir");
     std::string socket;
-    if (state.empty() || !std::getline(dir, socket) || socket.empty()) {
-        if (underCi())
-            ADD_FAILURE() << "the test server is not running (" << skipReason() << ")";
+    if (!std::getline(dir, socket) || socket.empty())
         return std::nullopt;
-    }
     PgServer server;
+    server.state_ = state;
     server.socketDir_ = socket;
     return server;
+}
+
+std::optional<PgServer> PgServer::find()
+{
+    std::optional<PgServer> server = at(stateDir());
+    if (!server && underCi())
+        ADD_FAILURE() << "the test server is not running (" << skipReason() << ")";
+    return server;
+}
+
+OwnPgServer::OwnPgServer()
+    : state_((std::filesystem::temp_directory_path() / ("kestran-pgstate-" + std::to_string(::getpid()))).string())
+{
+    runScript("start", state_);
+    server_ = PgServer::at(state_);
+    if (!server_)
+        throw std::runtime_error("the test's own server did not start");
+}
+
+OwnPgServer::~OwnPgServer()
+{
+    try {
+        runScript("stop", state_);
+    } catch (const std::exception&) {
+        // Its folder is a temporary one.
+    }
 }
 
 std::string PgServer::skipReason()
@@ -76,17 +99,17 @@ std::string PgServer::conninfo(const std::string& database) const
 
 void PgServer::restart() const
 {
-    runScript("restart");
+    runScript("restart", state_);
 }
 
 void PgServer::stop() const
 {
-    runScript("pause");
+    runScript("pause", state_);
 }
 
 void PgServer::start() const
 {
-    runScript("resume");
+    runScript("resume", state_);
 }
 
 PgDatabase::PgDatabase(const PgServer& server, bool create) : server_(server)

@@ -14,6 +14,8 @@ public:
     // skipReason), except under CI, where a missing server is a failure.
     static std::optional<PgServer> find();
     static std::string skipReason();
+    // The server whose state pgserver.sh keeps in that folder.
+    static std::optional<PgServer> at(const std::string& state);
 
     // The libpq connection string of one database on it.
     std::string conninfo(const std::string& database) const;
@@ -24,7 +26,23 @@ public:
     void start() const;
 
 private:
+    std::string state_;
     std::string socketDir_;
+};
+
+// A server of the test's own, for what would disturb the tests beside it on the run's server (a
+// restart): started with it and stopped with it.
+class OwnPgServer {
+public:
+    OwnPgServer();
+    ~OwnPgServer();
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+    const PgServer& server() const { return *server_; }
+
+private:
+    std::string state_;
+    std::optional<PgServer> server_;
 };
 
 // A database of the test's own, with the records' tables made by the server's setup.

@@ -1,6 +1,11 @@
 #include "TempRecords.h"
 
+#include "PgServer.h"
+
+#include "db/Connection.h"
 #include "db/DataSource.h"
+#include "db/Settings.h"
+#include "db/Statement.h"
 #include "store/ConnectionStrings.h"
 #include "upkeep/Backup.h"
 #include "upkeep/Setup.h"
@@ -12,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -32,13 +38,53 @@ Handle openDirect(const std::filesystem::path& file)
     return db;
 }
 
+// Statements separated by ';', text in quotes kept whole.
+std::vector<std::string> statementsOf(const std::string& sql)
+{
+    std::vector<std::string> statements(1);
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            statements.emplace_back();
+            continue;
+        }
+        statements.back() += c;
+    }
+    std::erase_if(statements, [](const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; });
+    return statements;
+}
+
 } // namespace
+
+bool TempRecords::onServerRun()
+{
+    const char* server = std::getenv("KESTRAN_TEST_ON_SERVER");
+    return server && std::string(server) == "1";
+}
 
 TempRecords::TempRecords(bool create) : previousRoot_(db::mountRoot())
 {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder");
     db::setMountRoot(dir_.path().toStdString());
+    if (onServerRun()) {
+        std::optional<PgServer> found = PgServer::find();
+        if (!found)
+            throw std::runtime_error("a run on the server without one: " + PgServer::skipReason());
+        server_ = std::make_unique<PgServer>(*found);
+        database_ = std::make_unique<PgDatabase>(*server_, create);
+        db::Settings settings;
+        settings.from = dir_.filePath("kestran.conf").toStdString();
+        settings.server = database_->conninfo();
+        settings.backupsFolder = dir_.filePath("backups").toStdString();
+        db::useSettings(settings);
+        return;
+    }
     if (create)
         upkeep::createRecordsFile(file());
 }
@@ -50,6 +96,20 @@ TempRecords::~TempRecords()
     if (readOnly_)
         setReadOnly(false);
     db::setMountRoot(previousRoot_);
+    if (database_)
+        db::useSettings(std::nullopt);
+}
+
+const PgServer& TempRecords::server() const
+{
+    if (!server_)
+        throw std::runtime_error("the records are not on a server");
+    return *server_;
+}
+
+std::string TempRecords::conninfo() const
+{
+    return database_ ? database_->conninfo() : std::string();
 }
 
 std::filesystem::path TempRecords::file() const
@@ -64,6 +124,21 @@ std::filesystem::path TempRecords::mountRoot() const
 
 Rows TempRecords::rows(const std::string& sql) const
 {
+    if (database_) {
+        db::Connection connection;
+        connection.OpenServer(database_->conninfo());
+        db::Statement statement(connection, sql);
+        Rows result;
+        while (statement.step()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < statement.columnCount(); ++i) {
+                const db::Value value = statement.column(i);
+                row.push_back(std::holds_alternative<std::monostate>(value) ? "<null>" : db::toText(value));
+            }
+            result.push_back(std::move(row));
+        }
+        return result;
+    }
     Handle db = openDirect(file());
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
@@ -90,6 +165,13 @@ Rows TempRecords::rows(const std::string& sql) const
 
 void TempRecords::exec(const std::string& sql) const
 {
+    if (database_) {
+        db::Connection connection;
+        connection.OpenServer(database_->conninfo());
+        for (const std::string& statement : statementsOf(sql))
+            db::Statement(connection, statement).run();
+        return;
+    }
     Handle db = openDirect(file());
     char* error = nullptr;
     if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

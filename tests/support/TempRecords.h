@@ -1,15 +1,25 @@
 // A records file of the test's own, made by the setup code in a temporary folder that stands in
 // for the drive mount root, so that the program's fixed path leads there. Read and change it
 // directly with rows() and exec() to check what the program wrote.
+//
+// With KESTRAN_TEST_ON_SERVER=1 in the environment (the suites ctest runs a second time as
+// "server.*"), the records are a database of the test's own on the run's PostgreSQL server
+// instead, made by the server's setup and named by the settings in force; rows() and exec() then
+// work on it.
 #pragma once
 
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace test {
+
+class PgServer;
+class PgDatabase;
 
 class TempRecords {
 public:
@@ -31,10 +41,18 @@ public:
     // writable again. False when this file system cannot do it.
     bool setReadOnly(bool readOnly);
 
+    // Whether the records are on the test server, and the server and database they are on.
+    static bool onServerRun();
+    bool onServer() const { return database_ != nullptr; }
+    const PgServer& server() const;
+    std::string conninfo() const;
+
 private:
     QTemporaryDir dir_;
     std::filesystem::path previousRoot_;
     bool readOnly_ = false;
+    std::unique_ptr<PgServer> server_;
+    std::unique_ptr<PgDatabase> database_;
 };
 
 using Rows = std::vector<std::vector<std::string>>;
