@@ -47,8 +47,12 @@ start)
     chmod 0755 "$dir"
     as_owner "$bindir/initdb" --no-sync -A trust -U kestran -E UTF8 --locale=C -D "$dir/data" >"$dir/initdb.log" 2>&1 ||
         { cat "$dir/initdb.log" >&2; exit 1; }
-    # In its settings file, so that a resume starts it alike.
-    printf "%s\n" "fsync = off" "full_page_writes = off" "listen_addresses = ''" \
+    # In its settings file, so that a resume starts it alike. Tests need no durability; a
+    # benchmark set against the records file (which syncs every commit) does:
+    # KESTRAN_PG_DURABLE=1 keeps the server's own syncing.
+    speed=("fsync = off" "full_page_writes = off")
+    [ "${KESTRAN_PG_DURABLE:-}" != 1 ] || speed=()
+    printf "%s\n" "${speed[@]}" "listen_addresses = ''" \
         "unix_socket_directories = '$dir'" "max_connections = 200" | as_owner tee -a "$dir/data/postgresql.conf" >/dev/null
     as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 start >/dev/null || { cat "$dir/log" >&2; exit 1; }
     echo "$dir" >"$state/dir"
