@@ -55,14 +55,14 @@ double percentile(std::vector<double> values, double share)
 
 // One writer: its own connection, held for the whole run as a PC's copy of the program holds the
 // list's, and `count` transactions on it.
-void write(int writer, int count, std::vector<double>& latenciesMs, std::atomic<int>& failures,
-           std::atomic<bool>& go)
+void write(int writer, int count, std::vector<double>& latenciesMs, std::atomic<int>& failures, std::atomic<bool>& go)
 {
     db::Connection connection;
     connection.Open(store::ConnectionStringPlain);
-    db::Statement admit(connection, "INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, "
-                                    "Email_id, Course, Duration, Address) VALUES (?, 'Father', 'Mother', "
-                                    "'Female', ?, 'pupil@school.example', 'Computer Science', '3', '1 Long Street')");
+    db::Statement admit(connection,
+                        "INSERT INTO student (Name, Father_name, Mother_name, Gender, Mobile_no, "
+                        "Email_id, Course, Duration, Address) VALUES (?, 'Father', 'Mother', "
+                        "'Female', ?, 'pupil@school.example', 'Computer Science', '3', '1 Long Street')");
     db::Statement change(connection, "UPDATE student SET Address = ? WHERE ID = ?");
     while (!go.load())
         std::this_thread::yield();
