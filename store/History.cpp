@@ -466,7 +466,9 @@ UndoOutcome undoChange(db::Connection& connection, std::int64_t number)
         if (!sameRow(*added, *now))
             return refuse(rowName(entry) + " is no longer as change " + std::to_string(number) + " left it" +
                           laterChange(connection, entry, false));
-        binRow(connection, table, id, at);
+        // On a server another PC may have binned it since it was read: then there is nothing to undo.
+        if (binRow(connection, table, id, at) == 0)
+            return refuse(rowName(entry) + " is no longer in the records" + laterChange(connection, entry, false));
         undone.oldValue = encodeRow(*now);
     } else if (entry.oldValue && !entry.newValue) {
         // A row the change took out goes back with its own ID, and out of the bin it went to.

@@ -12,6 +12,7 @@
 #include "db/pg/Provider.h"
 #include "gui/MessageBox.h"
 #include "store/Accounts.h"
+#include "store/History.h"
 #include "store/Rows.h"
 #include "store/Schema.h"
 #include "store/StudentList.h"
@@ -137,6 +138,27 @@ TEST_F(OnServer, TwoPcsDeletingOneRowAtOncePutItInTheBinOnce)
     EXPECT_EQ(rows("SELECT ID, Name FROM student_bin"),
               (std::vector<std::vector<std::string>>{{std::to_string(*id), "Asha"}}));
     EXPECT_EQ(rows("SELECT count(*) FROM student"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+TEST_F(OnServer, AnUndoOfAnAdmissionThatAnotherPcDeletesMeanwhileIsRefusedAndWritesNothing)
+{
+    const std::optional<std::int64_t> id = store::admitStudent(student("Asha")).id;
+    ASSERT_TRUE(id);
+    const std::string admission = rows("SELECT max(Change) FROM history").at(0).at(0);
+    db::Connection first;
+    first.OpenServer(conninfo());
+    first.BeginTrans();
+    EXPECT_EQ(store::binRow(first, students, *id, "2026-01-01 10:00:00"), 1);
+    // The undo reads the row as it was committed, then meets the first PC's lock when it bins it.
+    auto undo = std::async(std::launch::async, [&] { return store::undo(std::stoll(admission)); });
+    untilOneWaitsForALock();
+    first.CommitTrans();
+    const store::UndoOutcome outcome = undo.get();
+    EXPECT_FALSE(outcome.change);
+    EXPECT_TRUE(has(outcome.refusal, "no longer in the records")) << outcome.refusal;
+    EXPECT_EQ(rows("SELECT count(*) FROM history WHERE Action = 'undo'"),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(rows("SELECT count(*) FROM student_bin"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(OnServer, TwoSignUpsOfOneNameAtOnceMakeOneAccountAndTheSecondIsToldItIsTaken)
