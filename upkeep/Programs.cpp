@@ -131,20 +131,11 @@ ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& a
 
     std::array<int, 2> errEnds{};
     const sys::Fd errRead = openPipe(errEnds);
-    std::optional<sys::Fd> errWrite(std::in_place, errEnds[1]);
+    sys::Fd errWriteEnd(errEnds[1]);
     std::array<int, 2> outEnds{-1, -1};
-    std::optional<sys::Fd> outRead;
-    std::optional<sys::Fd> outWrite;
-    if (io.outputFd < 0) {
-        outRead.emplace(openPipe(outEnds));
-        outWrite.emplace(outEnds[1]);
-    }
+    const sys::Fd outRead = io.outputFd < 0 ? openPipe(outEnds) : sys::Fd();
+    sys::Fd outWriteEnd(outEnds[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, io.outputFd >= 0 ? io.outputFd : outWrite->get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errWrite->get(), STDERR_FILENO);
     std::vector<std::string> variables = io.environment;
     std::vector<char*> envp;
     envp.reserve(variables.size());
@@ -158,18 +149,27 @@ ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& a
             envp.push_back(*inherited);
     }
     envp.push_back(nullptr);
+
     pid_t child = 0;
-    const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        throw std::runtime_error(program.string() + " could not be started: " + std::strerror(started));
-    // The child has its own copies: the pipes end when it does.
-    errWrite.reset();
-    outWrite.reset();
+    {
+        // The child has its own copies of the write ends: ours close when it has started (or
+        // failed to), so that the pipes end when it does.
+        const sys::Fd errWrite(std::move(errWriteEnd));
+        const sys::Fd outWrite(std::move(outWriteEnd));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, io.outputFd >= 0 ? io.outputFd : outWrite.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
+        const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0)
+            throw std::runtime_error(program.string() + " could not be started: " + std::strerror(started));
+    }
 
     ProgramRun run;
     try {
-        drain(outRead ? outRead->get() : -1, errRead.get(), run, io);
+        drain(outRead ? outRead.get() : -1, errRead.get(), run, io);
     } catch (...) {
         int ignored = 0;
         ::waitpid(child, &ignored, 0);

@@ -116,9 +116,12 @@ fs::path keepServerAside(const std::string& server, const fs::path& folder, std:
     makeFolder(folder);
     const std::string stamp = timeStamp();
     for (int n = 1;; ++n) {
-        const fs::path aside = folder /
-            ("kestran.before-" + std::string(before) + "-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) +
-             std::string(serverBackupEnding));
+        std::string name = "kestran.before-";
+        name.append(before).append("-").append(stamp);
+        if (n > 1)
+            name.append("-").append(std::to_string(n));
+        name.append(serverBackupEnding);
+        const fs::path aside = folder / name;
         if (fs::exists(fs::symlink_status(aside)))
             continue;
         dumpServer(server, aside);
@@ -157,7 +160,8 @@ void dumpServer(const std::string& server, const fs::path& dest)
     if (!fs::is_directory(folder))
         throw std::runtime_error(folder.string() + ": no such folder. Nothing was copied");
     removeStoppedCopies(folder);
-    const fs::path partial = folder / ("." + dest.filename().string() + ".partial-" + std::to_string(::getpid()));
+    const fs::path partial =
+        folder / (std::string(".") + dest.filename().string() + ".partial-" + std::to_string(::getpid()));
     store::removeLeftover(partial);
     const sys::Fd made = newArchiveFile(partial);
     try {
