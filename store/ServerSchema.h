@@ -7,6 +7,9 @@
 // race to make them.
 #pragma once
 
+#include "store/History.h"
+#include "store/Schema.h"
+
 #include <array>
 #include <string_view>
 
@@ -15,6 +18,11 @@ class Connection;
 }
 
 namespace store::schema {
+
+// Every table of the records on a server, as its setup makes them, in an order where nothing
+// refers to a table not yet there.
+inline constexpr std::array<std::string_view, 6> serverTables{usersTable, studentTable, teacherTable,
+                                                              studentBin, teacherBin,   historyTable};
 
 // Each statement of the server's setup, in order; each does nothing where its part is there.
 extern const std::array<std::string_view, 14> serverSetup;

@@ -163,7 +163,7 @@ int serverRestore(const std::string& server, const std::string& from, bool yesGi
             const upkeep::RecordCounts after = upkeep::countsInArchive(archive);
             db::Connection connection;
             upkeep::openServer(connection);
-            const upkeep::RecordCounts now = upkeep::countsOnServer(connection);
+            const upkeep::RecordCounts now = upkeep::countRecords(connection);
             connection.Close();
             if (dryRun) {
                 std::cout << "would replace the records on the server " << server << " with the backup " << from
@@ -225,7 +225,7 @@ Command addMigrate(CLI::App& tool)
                     if (args->options.replace && !args->options.dryRun && !args->yes) {
                         db::Connection connection;
                         upkeep::openServer(connection);
-                        const upkeep::RecordCounts now = upkeep::countsOnServer(connection);
+                        const upkeep::RecordCounts now = upkeep::countRecords(connection);
                         connection.Close();
                         if (!atTerminal()) {
                             complain("migrate --replace replaces the records on the server " + *server +

@@ -8,6 +8,7 @@
 #include "db/Recordset.h"
 #include "store/History.h"
 #include "store/Schema.h"
+#include "store/ServerSchema.h"
 
 #include <QString>
 #include <QUtf8StringView>
@@ -24,10 +25,6 @@ namespace upkeep {
 namespace {
 
 namespace schema = store::schema;
-
-// The tables a move copies, in an order where nothing refers to a table not yet copied.
-constexpr std::array<std::string_view, 6> movedTables{schema::usersTable, schema::studentTable, schema::teacherTable,
-                                                      schema::studentBin, schema::teacherBin,   schema::historyTable};
 
 // What a field of the server holds.
 enum class Holds { Text, Integer, Real, Bytes, Other };
@@ -153,7 +150,7 @@ std::vector<MovedTable> matchTables(db::Connection& file, db::Connection& server
 {
     std::vector<MovedTable> tables;
     std::vector<std::string> missing;
-    for (std::string_view name : movedTables) {
+    for (std::string_view name : schema::serverTables) {
         const std::vector<std::string> fileFields = file.fields(name);
         if (fileFields.empty())
             continue;
@@ -254,8 +251,7 @@ RecordCounts countsInFile(const fs::path& file)
 {
     db::Connection connection;
     connection.OpenFile(file, {db::Access::ReadOnly});
-    return {rowsIn(connection, schema::studentTable), rowsIn(connection, schema::teacherTable),
-            rowsIn(connection, schema::usersTable)};
+    return countRecords(connection);
 }
 
 MigrateReport migrateFile(const fs::path& file, const std::string& server, const MigrateOptions& options)
@@ -282,7 +278,7 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
     for (const MovedTable& table : tables)
         holdsRecords = holdsRecords || rowsIn(to, table.name) > 0;
     if (holdsRecords && !options.replace) {
-        now = countsOnServer(to);
+        now = countRecords(to);
         throw ServerNotEmpty("the server holds records already", now);
     }
     if (options.dryRun)

@@ -325,6 +325,13 @@ RecordCounts countsOf(const fs::path& file)
 {
     db::Connection connection;
     connection.OpenFile(file, {db::Access::ReadOnly});
+    return countRecords(connection);
+}
+
+} // namespace
+
+RecordCounts countRecords(db::Connection& connection)
+{
     const auto count = [&](std::string_view table) {
         db::Recordset rows;
         rows.Open("SELECT count(*) AS n FROM " + db::quoteIdentifier(table), connection, db::adOpenStatic,
@@ -333,8 +340,6 @@ RecordCounts countsOf(const fs::path& file)
     };
     return {count(schema::studentTable), count(schema::teacherTable), count(schema::usersTable)};
 }
-
-} // namespace
 
 RestorePlan planRestore(const fs::path& file, const fs::path& backup)
 {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace db {
+class Connection;
+}
+
 namespace upkeep {
 
 struct RestoreReport {
@@ -33,6 +37,8 @@ struct RecordCounts {
     std::int64_t teachers = 0;
     std::int64_t users = 0;
 };
+// The students, teachers and users of open records, a file's or a server's.
+RecordCounts countRecords(db::Connection& connection);
 // What restoreBackup would do, found without changing anything (not even what stopped runs left):
 // the backup is checked as the restore checks it, and refused in the same words.
 struct RestorePlan {

@@ -255,17 +255,6 @@ RecordCounts countsInArchive(const fs::path& archive)
     return {count(schema::studentTable), count(schema::teacherTable), count(schema::usersTable)};
 }
 
-RecordCounts countsOnServer(db::Connection& connection)
-{
-    const auto count = [&](std::string_view table) {
-        db::Recordset rows;
-        rows.Open("SELECT count(*) AS n FROM " + db::quoteIdentifier(table), connection, db::adOpenStatic,
-                  db::adLockReadOnly);
-        return std::get<std::int64_t>(rows.Fields().Item("n").Value);
-    };
-    return {count(schema::studentTable), count(schema::teacherTable), count(schema::usersTable)};
-}
-
 ServerRestoreReport restoreServer(const std::string& server, const fs::path& archive, const fs::path& folder)
 {
     checkArchive(archive);

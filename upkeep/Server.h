@@ -61,8 +61,6 @@ std::optional<std::filesystem::path> dailyServerBackup(const std::string& server
 // The students, teachers and users in an archive, counted from its data (pg_restore reads it); a
 // std::runtime_error naming the file when it is not an archive of the records.
 RecordCounts countsInArchive(const std::filesystem::path& archive);
-// The students, teachers and users on the server now.
-RecordCounts countsOnServer(db::Connection& connection);
 
 struct ServerRestoreReport {
     // The archive the server's records were dumped into before the restore.

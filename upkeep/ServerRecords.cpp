@@ -17,10 +17,6 @@ namespace {
 
 namespace schema = store::schema;
 
-// Every table of the records, as the server's setup makes them.
-constexpr std::array<std::string_view, 6> serverTables{schema::usersTable, schema::studentTable, schema::teacherTable,
-                                                       schema::studentBin, schema::teacherBin,   schema::historyTable};
-
 } // namespace
 
 std::optional<std::string> recordsServer()
@@ -47,7 +43,7 @@ void openServer(db::Connection& connection)
 
 void settleIdSequences(db::Connection& connection)
 {
-    for (std::string_view table : serverTables)
+    for (std::string_view table : schema::serverTables)
         connection.keepIdsAfterExplicit(table);
 }
 
@@ -86,7 +82,7 @@ std::string serverTrouble(const std::exception& error)
 std::vector<std::string> missingServerTables(db::Connection& connection)
 {
     std::vector<std::string> missing;
-    for (std::string_view table : serverTables)
+    for (std::string_view table : schema::serverTables)
         if (connection.fields(table).empty())
             missing.emplace_back(table);
     return missing;
