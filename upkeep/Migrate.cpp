@@ -275,8 +275,10 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
 
     RecordCounts now{};
     bool holdsRecords = false;
-    for (const MovedTable& table : tables)
-        holdsRecords = holdsRecords || rowsIn(to, table.name) > 0;
+    // Every table of the server, whether the file has it or not: a file made before there were bins
+    // or a history must not leave the server's old deleted people and changes beside the new records.
+    for (std::string_view table : schema::serverTables)
+        holdsRecords = holdsRecords || rowsIn(to, table) > 0;
     if (holdsRecords && !options.replace) {
         now = countRecords(to);
         throw ServerNotEmpty("the server holds records already", now);
@@ -288,9 +290,9 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
     }
 
     db::Transaction transaction(to);
-    // Bins and history go first, then the tables whose rows they name.
-    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
-        to.driver().prepare("DELETE FROM " + db::quoteIdentifier(it->name))->step();
+    // Bins and history go first, then the tables whose rows they name; all of them, as above.
+    for (auto it = schema::serverTables.rbegin(); it != schema::serverTables.rend(); ++it)
+        to.driver().prepare("DELETE FROM " + db::quoteIdentifier(*it))->step();
     for (const MovedTable& table : tables) {
         std::string fields;
         std::string markers;
@@ -320,9 +322,11 @@ MigrateReport migrateFile(const fs::path& file, const std::string& server, const
             insert->reset();
         }
     }
-    transaction.commit();
+    // Before the commit: no admission on another PC can meet a moved ID, and a failure here is the
+    // move's failure, with nothing moved.
     settleIdSequences(to);
     givenIds(from, to);
+    transaction.commit();
     return report;
 }
 

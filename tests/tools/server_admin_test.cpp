@@ -413,6 +413,16 @@ TEST_F(ServerAdmin, MigrateCopiesEveryTableWithItsIdsAndTheNextAdmissionFollowsT
     EXPECT_TRUE(kept[0].starts_with("kestran.before-migrate-")) << kept[0];
     // IDs given on the server before are not given again either.
     EXPECT_EQ(admit("Dana"), 42);
+
+    // A file made before there were bins or a history replaces the server's bins and history too:
+    // the people deleted and the changes made on the server before are not left beside it.
+    file.exec("DROP TABLE student_bin; DROP TABLE history");
+    ASSERT_EQ(rows("SELECT count(*) FROM student_bin"), (Rows{{"1"}}));
+    ran = run({"migrate", "--replace", "--yes", path});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(rows("SELECT ID FROM student ORDER BY ID"), (Rows{{"7"}, {"12"}}));
+    EXPECT_EQ(rows("SELECT count(*) FROM student_bin"), (Rows{{"0"}}));
+    EXPECT_EQ(rows("SELECT count(*) FROM history"), (Rows{{"0"}}));
 }
 
 TEST_F(ServerAdmin, MigrateNamesEveryValueTheServerCannotHoldAndMovesNothing)
@@ -447,16 +457,19 @@ TEST_F(ServerAdmin, AnImportOrARowBackFromTheBinLeavesTheNextAdmissionAFreeId)
     const fs::path csv = place("students.csv");
     std::ofstream(csv) << "ID,Name,Father_name,Mother_name,Gender,Mobile_no,Email_id,Course,Duration,Address\n"
                           "1,Asha,Ravi,Meena,Female,111,a@x,Art,3,Pune\n"
-                          "2,Bilal,Omar,Sara,Male,222,b@x,Law,2,Agra\n";
+                          "2,Bilal,Omar,Sara,Male,222,b@x,Law,2,Agra\n"
+                          // An ID left empty is the next one, as on a file.
+                          ",Cyrus,Dev,Tina,Male,333,c@x,Art,1,Goa\n";
     Ran ran = run({"import", "students", QString::fromStdString(csv.string())});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(admit("Chen"), 3);
+    EXPECT_EQ(rows("SELECT ID FROM student WHERE Name = 'Cyrus'"), (Rows{{"3"}}));
+    EXPECT_EQ(admit("Chen"), 4);
 
-    exec("INSERT INTO student_bin (ID, Name, Deleted_at) VALUES (4, 'Dana', '2026-01-02 10:00:00')");
-    ran = run({"bin", "restore", "student", "4"});
+    exec("INSERT INTO student_bin (ID, Name, Deleted_at) VALUES (5, 'Dana', '2026-01-02 10:00:00')");
+    ran = run({"bin", "restore", "student", "5"});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(rows("SELECT Name FROM student WHERE ID = 4"), (Rows{{"Dana"}}));
-    EXPECT_EQ(admit("Esha"), 5);
+    EXPECT_EQ(rows("SELECT Name FROM student WHERE ID = 5"), (Rows{{"Dana"}}));
+    EXPECT_EQ(admit("Esha"), 6);
 }
 
 TEST_F(ServerAdmin, ExportAndEraseWorkOnTheServerAndEraseNamesItsArchives)
