@@ -452,6 +452,24 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     db::Statement insert(connection,
                          "INSERT INTO " + db::quoteIdentifier(table) + " (" + quotedList(header.fields) + ") VALUES (" +
                              marks + ")");
+    // A row whose ID is left empty gets the next one. Its insert names no ID at all: a server's
+    // identity field takes an empty one as a value, and refuses it, where a file's gives the next.
+    std::optional<db::Statement> insertWithoutId;
+    const auto withoutId = [&]() -> db::Statement& {
+        if (!insertWithoutId) {
+            std::vector<std::string> others;
+            for (std::size_t i = 0; i < header.fields.size(); ++i)
+                if (i != idColumn)
+                    others.push_back(header.fields[i]);
+            std::string otherMarks;
+            for (std::size_t i = 0; i < others.size(); ++i)
+                otherMarks += i ? ", ?" : "?";
+            insertWithoutId.emplace(connection,
+                                    "INSERT INTO " + db::quoteIdentifier(table) + " (" + quotedList(others) +
+                                        ") VALUES (" + otherMarks + ")");
+        }
+        return *insertWithoutId;
+    };
 
     // The look-up, where the table has the fields it compares: each row against the records and
     // the rows of the file before it, which are in the table by then. The line each of those came
@@ -483,6 +501,7 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
     }
 
     ImportReport report;
+    bool idsGivenSinceKept = false;
     std::vector<ColumnSeen> seen(header.fields.size());
     std::string stored;
 
@@ -495,11 +514,20 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
         if (record.fields.size() != header.fields.size())
             throw std::runtime_error(line + std::to_string(record.fields.size()) + " fields where the header has " +
                                      std::to_string(header.fields.size()));
-        insert.reset();
+        const bool blankId = idColumn && record.fields[*idColumn].empty();
+        // A server gives the next ID from its sequence, which rows with IDs of their own have not
+        // moved: it is brought past them first (the file gives one past the highest by itself).
+        if (blankId && idsGivenSinceKept) {
+            connection.keepIdsAfterExplicit(table);
+            idsGivenSinceKept = false;
+        }
+        idsGivenSinceKept = idsGivenSinceKept || (idColumn && !blankId);
+        db::Statement& row = blankId ? withoutId() : insert;
+        row.reset();
         std::string shown;
         for (std::size_t i = 0; i < record.fields.size(); ++i) {
             const std::string& value = record.fields[i];
-            const int marker = static_cast<int>(i) + 1;
+            const int marker = static_cast<int>(i) + (blankId && i > *idColumn ? 0 : 1);
             if (value.find('\0') != std::string::npos)
                 throw std::runtime_error(line + "the field \"" + header.fields[i] +
                                          "\" holds a NUL character, which no screen can show");
@@ -511,8 +539,8 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
                 shown +=
                     (shown.empty() ? "" : ", ") + header.fields[i] + " \"" + std::string(withoutGuard(value)) + "\"";
             if (i == idColumn) {
-                const std::optional<std::int64_t> id = importedId(value, line);
-                insert.bind(marker, id ? db::Value(*id) : db::Value());
+                if (!blankId)
+                    row.bind(marker, db::Value(*importedId(value, line)));
                 continue;
             }
             const std::string_view text = withoutGuard(value);
@@ -523,7 +551,7 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
                          "to 15 digits: the digits it held are lost");
             seen[i].take(text, record.line);
             // Bound without a copy: the record stays as it is until the row is inserted.
-            insert.bindText(marker, text);
+            row.bindText(marker, text);
         }
         if (report.preview.size() < shownRows)
             report.preview.push_back(line + shown);
@@ -559,9 +587,9 @@ ImportReport importRecords(const fs::path& file, Records records, const fs::path
                 note(report.duplicates, report.duplicateCount, line + found);
         }
         try {
-            insert.step();
+            row.step();
         } catch (const db::Error& error) {
-            if (error.kind() == db::ErrorKind::Refused && idColumn)
+            if (error.kind() == db::ErrorKind::Refused && idColumn && !blankId)
                 throw std::runtime_error(line + "a row with the ID " + record.fields[*idColumn] +
                                          " is in the table already");
             throw std::runtime_error(line + error.what());
