@@ -1,6 +1,7 @@
 #include "db/Settings.h"
 
 #include "db/Names.h"
+#include "db/pg/Provider.h"
 
 #include <ini.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -170,6 +172,18 @@ std::string serverRefusal(std::string_view conninfo)
             return "holds a password in its server= setting: put it in the account's ~/.pgpass (mode 0600) or "
                    "a service file instead, never in the settings";
     }
+    // What libpq itself reads: a key in another spelling (percent-escaped in an address), or the
+    // passphrase of a client key (sslpassword), is as much a secret.
+    std::vector<std::string> keys;
+    try {
+        keys = pg::keysOf(std::string(conninfo));
+    } catch (const std::invalid_argument& error) {
+        return "has a server= setting libpq cannot read: " + std::string(error.what());
+    }
+    for (const std::string& key : keys)
+        if (key.ends_with("password"))
+            return "holds a password in its server= setting (" + key +
+                "): put it in the account's ~/.pgpass (mode 0600) or a service file instead, never in the settings";
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace db::pg {
@@ -422,13 +423,14 @@ public:
         const std::string sequenceName = PQgetvalue(sequence.result, 0, 0);
         const ResultHandle top =
             run("SELECT max(" + quoteIdentifier(found->second) + ")::int8 FROM " + quoteIdentifier(name));
-        const ResultHandle given = run("SELECT last_value, is_called FROM " + sequenceName);
-        // Past the highest ID in the table, and never back: an ID once given out stays given.
-        std::int64_t next = PQgetisnull(top.result, 0, 0) ? 0 : wholeNumber(PQgetvalue(top.result, 0, 0));
-        const std::int64_t last = wholeNumber(PQgetvalue(given.result, 0, 0));
-        next = std::max(next, PQgetvalue(given.result, 0, 1)[0] == 't' ? last : last - 1);
-        if (next >= 1)
-            run("SELECT pg_catalog.setval($1::regclass, $2::int8, true)", {sequenceName, std::to_string(next)});
+        if (PQgetisnull(top.result, 0, 0))
+            return;
+        // Past the highest ID in the table, and never back: an ID once given out stays given. The
+        // sequence is compared and set in one statement, since other PCs take IDs from it
+        // meanwhile: a value read first and set after could put it behind what they were given.
+        run("SELECT pg_catalog.setval($1::regclass, $2::int8, true) FROM " + sequenceName +
+                " WHERE $2::int8 > CASE WHEN is_called THEN last_value ELSE last_value - 1 END",
+            {sequenceName, std::string(PQgetvalue(top.result, 0, 0))});
     }
 
     // A lock of the transaction's on the table's name, which only this turn takes: readers and
@@ -591,6 +593,25 @@ bool PgResult::step()
 }
 
 } // namespace
+
+std::vector<std::string> keysOf(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (options == nullptr) {
+        std::string words = error != nullptr ? error : "libpq cannot read it";
+        PQfreemem(error);
+        while (!words.empty() && (words.back() == '\n' || words.back() == ' '))
+            words.pop_back();
+        throw std::invalid_argument(words);
+    }
+    std::vector<std::string> keys;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option)
+        if (option->val != nullptr)
+            keys.emplace_back(option->keyword);
+    PQconninfoFree(options);
+    return keys;
+}
 
 ErrorKind kindOf(std::string_view state) noexcept
 {

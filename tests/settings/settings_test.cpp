@@ -137,6 +137,13 @@ TEST(SettingsFile, RefusesWhatWouldLeaveTheRecordsInDoubtSayingWhy)
         {"[records]\nserver=password=secret host=db1\n", "holds a password in its server= setting"},
         {"[records]\nserver=postgresql://office:secret@db1/kestran\n", "holds a password in its server= address"},
         {"[records]\nserver=postgresql://office@db1/kestran?password=secret\n", "holds a password in its server="},
+        // Secrets only libpq's own reading finds: a client key's passphrase, an escaped key.
+        {"[records]\nserver=host=db1 sslkey=/etc/k.key sslpassword=hunter2\n",
+         "holds a password in its server= setting (sslpassword)"},
+        {"[records]\nserver=postgresql://db1/kestran?%70assword=secret\n",
+         "holds a password in its server= setting (password)"},
+        {"[records]\nserver=host=db1 hots=db2\n",
+         "(line 2) has a server= setting libpq cannot read: invalid connection option"},
         {"[records]\nserver=host=db1\nbackups=backups\n",
          "(line 3) names the backups folder \"backups\", which is not"},
         {"[records]\nfile=/srv/kestran.mdb\nbackups=/srv/backups\n",
