@@ -18,6 +18,7 @@
 // the wall clock; the summary at the end gives the ratios the list is held to.
 #include "Harness.h"
 
+#include "ProcessMemory.h"
 #include "db/DataSource.h"
 #include "db/Settings.h"
 #include "gui/MessageBox.h"
@@ -443,18 +444,6 @@ void findFirst(benchmark::State& state)
     unloadList();
 }
 
-// A number of kilobytes from /proc/self/status ("VmHWM", the peak resident memory since the
-// program started or since the peak was last reset; "VmRSS", the resident memory now).
-long statusKb(const std::string& name)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(name + ":", 0) == 0)
-            return std::stol(line.substr(name.size() + 1));
-    }
-    return -1;
-}
-
 // The child's part of `memory`: a fresh process that opens the list (or, with "store", only the
 // store's copy) on the records file below `root`, and says its peak and held resident memory.
 int measureMemory(const char* what, const char* root)
@@ -470,15 +459,15 @@ int measureMemory(const char* what, const char* root)
         std::abort();
     });
     db::setMountRoot(root);
-    const long before = statusKb("VmRSS");
+    const long before = bench::statusKb("VmRSS");
     if (std::string(what) == "store") {
         store::StudentList list;
         list.open();
         list.close();
-        std::printf("%ld %ld %ld\n", before, statusKb("VmHWM"), statusKb("VmRSS"));
+        std::printf("%ld %ld %ld\n", before, bench::statusKb("VmHWM"), bench::statusKb("VmRSS"));
     } else {
         showList();
-        std::printf("%ld %ld %ld\n", before, statusKb("VmHWM"), statusKb("VmRSS"));
+        std::printf("%ld %ld %ld\n", before, bench::statusKb("VmHWM"), bench::statusKb("VmRSS"));
     }
     return 0;
 }

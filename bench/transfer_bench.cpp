@@ -1,5 +1,6 @@
 // The administrator's export of 100 000 students as a spreadsheet against the same export as CSV
 // and against deflating the same sheet alone, and the memory each export takes.
+#include "ProcessMemory.h"
 #include "db/Settings.h"
 #include "upkeep/Setup.h"
 #include "upkeep/Transfer.h"
@@ -135,17 +136,6 @@ BENCHMARK(BM_xlsx_floor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 BENCHMARK(BM_export_csv)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_export_xlsx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string start = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.starts_with(start))
-            return std::stol(line.substr(start.size()));
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,11 +148,11 @@ int main(int argc, char** argv)
         // resident memory before it and the peak, in kB.
         if (argc == 3 && std::string(argv[1]) == "--export-memory") {
             const fs::path& file = records();
-            const long before = statusKb("VmHWM");
+            const long before = bench::statusKb("VmHWM");
             const bool xlsx = std::string(argv[2]) == "xlsx";
             (xlsx ? upkeep::exportXlsx : upkeep::exportCsv)(file, upkeep::Records::Students,
                                                             in(xlsx ? "m.xlsx" : "m.csv"));
-            std::printf("%ld %ld\n", before, statusKb("VmHWM"));
+            std::printf("%ld %ld\n", before, bench::statusKb("VmHWM"));
             return 0;
         }
         benchmark::Initialize(&argc, argv);

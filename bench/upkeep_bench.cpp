@@ -4,6 +4,7 @@
 // Each is counted by the kernel: CPU time (ours in this process, the shell's from its processes)
 // and bytes written (block output, the journal included), and the import's peak memory is read
 // in a fresh process of this benchmark that does nothing else.
+#include "ProcessMemory.h"
 #include "db/DataSource.h"
 #include "db/Settings.h"
 #include "store/ConnectionStrings.h"
@@ -200,17 +201,6 @@ fs::path emptyCopy(const Fixture& f)
     return target;
 }
 
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string start = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.starts_with(start))
-            return std::stol(line.substr(start.size()));
-    return -1;
-}
-
 // Runs this benchmark again to import alone, and reads the peak it reports.
 double importPeakMb(const char* self, const Fixture& f)
 {
@@ -278,9 +268,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     try {
         if (argc == 4 && std::string(argv[1]) == "--import-memory") {
-            const long before = statusKb("VmRSS");
+            const long before = bench::statusKb("VmRSS");
             api::importCsv(argv[2], api::Records::Students, argv[3]);
-            std::printf("%ld %ld\n", before, statusKb("VmHWM"));
+            std::printf("%ld %ld\n", before, bench::statusKb("VmHWM"));
             return 0;
         }
         self = argv[0];
